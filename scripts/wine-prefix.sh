@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Makes a headless Wine prefix once: wine-prefix.sh DIR.
+# Later runs only check that it is there.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/wine-env.sh"
+export WINEPREFIX=$(realpath -m "$1")
+if [ -f "$WINEPREFIX/.quorvane-ready" ]; then exit 0; fi
+mkdir -p "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1 || true
+# Without a window manager (Xvfb) Wine waits ~2 s at every window close
+# unless it manages the windows itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d Y /f >/dev/null 2>&1
+wineserver -w
+touch "$WINEPREFIX/.quorvane-ready"

@@ -1,0 +1,6 @@
+#include "app/shared_values.h"
+
+SharedValues& Shared() {
+    static SharedValues values;
+    return values;
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "app/library.h"
+
+namespace {
+
+struct FieldCase {
+    const char* text;
+    int n;
+    const char* delim;
+    const char* expected;
+};
+
+TEST(GetField, SplitsAtEveryDelimiterWithoutTrimming) {
+    const FieldCase cases[] = {
+        {"Tool,C:\\Pelto, a.bmp ,T.exe,-x,VAT,a16.bmp", 1, ",", "Tool"},
+        {"Tool,C:\\Pelto, a.bmp ,T.exe,-x,VAT,a16.bmp", 3, ",", " a.bmp "},
+        {"Tool,C:\\Pelto, a.bmp ,T.exe,-x,VAT,a16.bmp", 7, ",", "a16.bmp"},
+        {"Tool,C:\\Pelto, a.bmp ,T.exe,-x,VAT,a16.bmp", 8, ",", ""},
+        {"a,,c", 2, ",", ""},
+        {"a,,c", 3, ",", "c"},
+        {"trailing,", 2, ",", ""},
+        {"", 1, ",", ""},
+        {"", 2, ",", ""},
+        {"no delimiter", 1, ",", "no delimiter"},
+        {"no delimiter", 2, ",", ""},
+        {"Comments: Note: two colons", 2, ":", " Note"},
+        {"Sage.SDOEngine.27", 1, ".", "Sage"},
+        {"x", 0, ",", ""},
+        {"x", -3, ",", ""},
+        {"a::b::c", 3, "::", "c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetField(c.text, c.n, c.delim), c.expected) << '"' << c.text << "\" field " << c.n;
+}
+
+TEST(AddBackslash, AppendsOnlyWhenMissing) {
+    EXPECT_EQ(AddBackslash("C:\\Tools"), "C:\\Tools\\");
+    EXPECT_EQ(AddBackslash("C:\\Tools\\"), "C:\\Tools\\");
+    EXPECT_EQ(AddBackslash("C:\\"), "C:\\");
+    EXPECT_EQ(AddBackslash(""), "\\");
+}
+
+TEST(TrimSpaces, RemovesOnlySpaces) {
+    EXPECT_EQ(TrimSpaces("  a b  "), "a b");
+    EXPECT_EQ(TrimSpaces("\ta\t"), "\ta\t");
+    EXPECT_EQ(TrimSpaces("    "), "");
+    EXPECT_EQ(TrimSpaces(""), "");
+}
+
+TEST(CaseMapping, LeavesAnsiBytesAlone) {
+    // "£" and "é" in Windows-1252 must survive a round trip unchanged.
+    EXPECT_EQ(UpperAscii("a\xA3\xE9z"), "A\xA3\xE9Z");
+    EXPECT_EQ(LowerAscii("A\xA3\xC9Z"), "a\xA3\xC9z");
+}
+
+TEST(WebPageUrl, KnowsTheThreePagesOverHttps) {
+    for (const char* key : {"about", "abthelp", "privacy", " ABOUT "}) {
+        const std::string url = WebPageUrl(key);
+        EXPECT_EQ(url.rfind("https://", 0), 0u) << key;
+    }
+    EXPECT_NE(WebPageUrl("about"), WebPageUrl("privacy"));
+    EXPECT_EQ(WebPageUrl("unknown"), "");
+    EXPECT_EQ(WebPageUrl(""), "");
+}
+
+TEST(MailtoUrl, EscapesEverythingThatCouldAddHeaders) {
+    EXPECT_EQ(MailtoUrl("support@pelto.co.uk"), "mailto:support@pelto.co.uk");
+    EXPECT_EQ(MailtoUrl("a b?cc=x&body=y"), "mailto:a%20b%3Fcc%3Dx%26body%3Dy");
+    EXPECT_EQ(MailtoUrl("x\r\ny\xA3"), "mailto:x%0D%0Ay%A3");
+}
+
+TEST(SdoInfoText, ShowsTheInfoOrSaysNotDetected) {
+    EXPECT_EQ(SdoInfoText(" 27.0 "), "27.0");
+    EXPECT_EQ(SdoInfoText(""), "Not Detected");
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# check_imports.sh OBJDUMP EXE: fails when EXE imports a DLL that is not part
+# of Windows itself (a MinGW runtime DLL, say), so one exe is all we ship.
+set -euo pipefail
+objdump=$1 exe=$2
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comctl32|comdlg32|version|msvcrt|winhttp|xmllite|bcrypt|crypt32|uxtheme|winspool\.drv|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+mapfile -t dlls < <("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ "${#dlls[@]}" -gt 0 ] || { echo "no import table found in $exe"; exit 1; }
+bad=0
+for dll in "${dlls[@]}"; do
+  if [[ "$dll" =~ $allowed ]]; then echo "ok   $dll"; else echo "FAIL $dll is not a Windows DLL"; bad=1; fi
+done
+exit $bad
