@@ -1,0 +1,121 @@
+#include <cstdint>
+#include <utility>
+
+#include "app/library.h"
+#include "settings/registry_query.h"
+#include "settings/settings.h"
+
+namespace MRegistry {
+
+namespace {
+
+QvError Condition(std::uint32_t offset, const char* description) {
+    // Unsigned arithmetic: a large result code or type must wrap like the
+    // 32-bit number it stands for, not overflow.
+    return QvError(static_cast<std::int32_t>(0x80040000u + offset), QV_PROGRAM_TITLE, description);
+}
+
+QvError SystemCondition(std::uint32_t code, const char* description) {
+    return Condition(2000u + code, description);
+}
+
+std::optional<QvError> CheckNames(const std::string& appName, const std::string& section, const std::string& key) {
+    if (TrimSpaces(appName).empty()) return Condition(1000, "AppName may not be empty");
+    if (TrimSpaces(section).empty()) return Condition(1001, "Section may not be empty");
+    if (TrimSpaces(key).empty()) return Condition(1002, "Key may not be empty");
+    return std::nullopt;
+}
+
+// Where one store keeps its sections. The machine store is read in the
+// 32-bit view so that a 64-bit build sees what the 32-bit product sees.
+struct Store {
+    RegHandle root;
+    const char* prefix;
+    std::uint32_t view;
+    std::uint32_t writeAccess;
+};
+constexpr Store kMachineStore{HkeyLocalMachine, "SOFTWARE", KeyWow64_32Key, KeyAllAccess};
+constexpr Store kUserStore{HkeyCurrentUser, PerUserSettingsRoot, 0, KeyWrite};
+
+std::string SectionPath(const Store& store, const std::string& appName, const std::string& section) {
+    return std::string(store.prefix) + "\\" + TrimSpaces(appName) + "\\" + TrimSpaces(section);
+}
+
+std::string ReadValue(IRegistry& registry, const Store& store, const std::string& path, const std::string& valueName,
+                      const std::string& defaultValue) {
+    KeyCloser key(registry);
+    const long opened = registry.OpenKey(store.root, path, 0, KeyRead | store.view, key.Out());
+    if (opened == ErrorFileNotFound) return defaultValue;
+    if (opened != ErrorSuccess)
+        throw SystemCondition(static_cast<std::uint32_t>(opened), "Could not open registry section");
+
+    StringValue value = QueryStringValue(registry, key.Get(), valueName);
+    switch (value.status) {
+        case StringValue::Status::Ok:
+            return std::move(value.text);
+        case StringValue::Status::NotString:
+            throw SystemCondition(value.type, "Registry data not a string");
+        case StringValue::Status::Unreadable:
+        case StringValue::Status::Failed:
+            break;
+    }
+    return defaultValue;
+}
+
+std::optional<QvError> WriteValue(IRegistry& registry, const Store& store, const std::string& path,
+                                  const std::string& valueName, const std::string& text) {
+    KeyCloser key(registry);
+    const long created =
+        registry.CreateKey(store.root, path, RegOptionNonVolatile, store.writeAccess | store.view, key.Out());
+    if (created != ErrorSuccess)
+        return SystemCondition(static_cast<std::uint32_t>(created), "Could not open/create registry section");
+
+    // The byte count includes the terminating zero that c_str() guarantees.
+    const long set = registry.SetValue(key.Get(), valueName, RegSz,
+                                       reinterpret_cast<const unsigned char*>(text.c_str()),
+                                       static_cast<std::uint32_t>(text.size() + 1));
+    if (set != ErrorSuccess) return SystemCondition(static_cast<std::uint32_t>(set), "Could not set key value");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QvError> TryRegWriteString(IRegistry& registry, const std::string& AppName,
+                                         const std::string& Section, const std::string& Key,
+                                         const std::string& Value) {
+    if (auto invalid = CheckNames(AppName, Section, Key)) return invalid;
+    return WriteValue(registry, kMachineStore, SectionPath(kMachineStore, AppName, Section), Key, Value);
+}
+
+void RegWriteString(IRegistry& registry, std::string AppName, std::string Section, std::string Key,
+                    std::string Value) {
+    // The save operations call this without any handling: a user who may not
+    // write to the machine store must still be able to save, so nothing may
+    // escape, not even a failure of the registry object itself.
+    try {
+        (void)TryRegWriteString(registry, AppName, Section, Key, Value);
+    } catch (...) {
+    }
+}
+
+std::string RegReadString(IRegistry& registry, std::string AppName, std::string Section, std::string Key,
+                          std::string Default) {
+    if (auto invalid = CheckNames(AppName, Section, Key)) throw std::move(*invalid);
+    const std::string valueName = LowerAscii(TrimSpaces(Key)) == "(default)" ? std::string() : Key;
+    return ReadValue(registry, kMachineStore, SectionPath(kMachineStore, AppName, Section), valueName, Default);
+}
+
+std::string UserStoreRead(IRegistry& registry, const std::string& AppName, const std::string& Section,
+                          const std::string& Key, const std::string& Default) {
+    if (auto invalid = CheckNames(AppName, Section, Key)) throw std::move(*invalid);
+    return ReadValue(registry, kUserStore, SectionPath(kUserStore, AppName, Section), Key, Default);
+}
+
+void UserStoreWrite(IRegistry& registry, const std::string& AppName, const std::string& Section,
+                    const std::string& Key, const std::string& Value) {
+    if (auto invalid = CheckNames(AppName, Section, Key)) throw std::move(*invalid);
+    if (auto failed = WriteValue(registry, kUserStore, SectionPath(kUserStore, AppName, Section), Key, Value))
+        throw std::move(*failed);
+}
+
+}  // namespace MRegistry
