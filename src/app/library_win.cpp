@@ -60,9 +60,7 @@ bool WriteAll(HANDLE file, std::string_view text) {
     return true;
 }
 
-}  // namespace
-
-bool WriteTextFile(const std::string& path, std::string_view text) {
+bool ReplaceFileText(const std::string& path, const std::string_view* expected, std::string_view text) {
     if (path.empty()) return false;
     const DWORD oldAttributes = ::GetFileAttributesA(path.c_str());
     if (oldAttributes != INVALID_FILE_ATTRIBUTES && (oldAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -73,6 +71,10 @@ bool WriteTextFile(const std::string& path, std::string_view text) {
     {
         unique_hfile file(::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = file && WriteAll(file.get(), text) && ::FlushFileBuffers(file.get());
+    }
+    if (ok && expected) {
+        std::string current;
+        ok = ReadTextFileEx(path, current) == ReadStatus::Ok && current == *expected;
     }
     if (ok) {
         // A read-only or hidden target keeps what it was; the move needs it writable.
@@ -89,6 +91,14 @@ bool WriteTextFile(const std::string& path, std::string_view text) {
     }
     if (!ok) ::DeleteFileA(temp);
     return ok;
+}
+
+}  // namespace
+
+bool WriteTextFile(const std::string& path, std::string_view text) { return ReplaceFileText(path, nullptr, text); }
+
+bool WriteTextFileIfUnchanged(const std::string& path, std::string_view expected, std::string_view text) {
+    return ReplaceFileText(path, &expected, text);
 }
 
 bool FileExists(const std::string& path) {

@@ -22,6 +22,11 @@ std::string ReadTextFile(const std::string& path);
 // temporary file is left. Empty path: nothing is written. True on success.
 bool WriteTextFile(const std::string& path, std::string_view text);
 
+// As WriteTextFile, but only while the file still holds expected: a file that
+// vanished or was changed by another program since it was read is left alone
+// rather than overwritten with text built from its stale content.
+bool WriteTextFileIfUnchanged(const std::string& path, std::string_view expected, std::string_view text);
+
 bool FileExists(const std::string& path);
 
 // "COMMON_APPDATA", "APPDATA", "LOCAL_APPDATA", "PROGRAM_FILES", "WINDOWS",

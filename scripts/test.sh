@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds every tree and runs every
+# test, native and under Wine. Exits non-zero on any failure.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh || exit 1
+bash scripts/build.sh native win32 win64 || { echo "build failed"; exit 1; }
+
+status=0
+echo "== native tests (AddressSanitizer, UBSan, fuzzers)"
+ctest --test-dir build/native --output-on-failure 2>&1 | tee build/native-tests.log
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+
+echo "== Windows tests under Wine"
+export QUORVANE_WINEPREFIX="$root/build/wineprefix"
+scripts/with-display.sh bash -c '
+  set -u
+  bash scripts/wine-prefix.sh "$QUORVANE_WINEPREFIX" || exit 1
+  export WINEPREFIX="$QUORVANE_WINEPREFIX"
+  wineserver -p 60
+  ctest --test-dir build/win32 --output-on-failure
+  rc=$?
+  wineserver -k
+  exit $rc
+' 2>&1 | tee build/win32-tests.log
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+
+# One closing line for both runs.
+total() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }
+read -r nf nt < <(total build/native-tests.log || echo "0 0"); nf=${nf:-0}; nt=${nt:-0}
+read -r wf wt < <(total build/win32-tests.log || echo "0 0"); wf=${wf:-0}; wt=${wt:-0}
+failed=$((nf + wf)); passed=$((nt + wt - failed))
+[ $((nt + wt)) -gt 0 ] || status=1
+echo "$passed passed, $failed failed"
+exit $status

@@ -1,0 +1,43 @@
+#include "app/command_line.h"
+
+#include "app/library.h"
+
+namespace {
+
+bool IsSwitch(const std::string& argument, char letter) {
+    return argument.size() == 2 && (argument[0] == '-' || argument[0] == '/') &&
+           (argument[1] == letter || UpperAscii(std::string(1, argument[1]))[0] == letter);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::string_view arguments) {
+    CommandLine result;
+    std::size_t position = 0;
+    while (position < arguments.size()) {
+        const std::size_t start = arguments.find_first_not_of(" \t", position);
+        if (start == std::string_view::npos) break;
+        std::size_t end = arguments.find_first_of(" \t", start);
+        if (end == std::string_view::npos) end = arguments.size();
+        std::string argument(arguments.substr(start, end - start));
+        if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
+            argument = argument.substr(1, argument.size() - 2);
+        position = end;
+        if (argument.empty() || IsSwitch(argument, 'M')) continue;
+        if (IsSwitch(argument, '?') || IsSwitch(argument, 'H')) {
+            result.action = CommandLine::Action::ShowUsage;
+            return result;
+        }
+        result.action = CommandLine::Action::Unknown;
+        result.unknownArgument = argument;
+        return result;
+    }
+    return result;
+}
+
+std::string UsageText() {
+    return "Quorvane - the Pelto Tools Menu for Sage 50 Accounts\r\n\r\n"
+           "Usage: Quorvane.exe [-M]\r\n\r\n"
+           "  -M\tShow the tools menu (the default).\r\n"
+           "  -?\tShow this message.";
+}

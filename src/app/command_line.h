@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// What the command line asks for. Sage starts the program with "-M"; a user
+// double-clicking it passes nothing and gets the menu as well.
+struct CommandLine {
+    enum class Action { ShowMenu, ShowUsage, Unknown };
+    Action action = Action::ShowMenu;
+    std::string unknownArgument;  // the first argument not understood
+};
+
+// Arguments are separated by blanks; "-M" and "/M" in either case show the
+// menu, "-?", "/?", "-h" and "/h" the usage.
+CommandLine ParseCommandLine(std::string_view arguments);
+
+// The text of the usage message box.
+std::string UsageText();

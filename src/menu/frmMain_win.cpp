@@ -1,0 +1,606 @@
+#include "menu/frmMain_win.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <uxtheme.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "about/frmAbout_win.h"
+#include "app/library.h"
+#include "app/library_win.h"
+#include "app/shared_values.h"
+#include "dialogs/frmGetRss_win.h"
+#include "menu/menu_layout.h"
+#include "menu/sage_ini_win.h"
+#include "menu/tool_list.h"
+#include "menu/version_info_win.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kClassName[] = "QuorvaneMenu";
+constexpr char kTitle[] = "Pelto Tools Menu";
+constexpr char kListFontFace[] = "Microsoft Sans Serif";
+constexpr double kListFontPoints = 9.75;
+
+struct ControlDesign {
+    const char* name;
+    RECT twips;  // left, top, width, height
+    bool visible;
+    const char* caption;
+    const char* tooltip;
+};
+
+// Design order; the z-order is settled after creation (logo at the bottom).
+constexpr ControlDesign kDesign[frmMain::ControlCount] = {
+    {"picPin(1)", {1320, 45, 375, 375}, false, "",
+     "Click here to unpin the menu from your screen so that it will automatically close when you select a tool"},
+    {"picPin(0)", {2625, 45, 375, 375}, true, "",
+     "Click here to pin the menu to your screen so that it doesn't close when you select a tool"},
+    {"picBulbR", {1680, 0, 480, 480}, false, "", "Checking RSS feed for update"},
+    {"picBulbY", {2160, 0, 480, 480}, false, "", "Checking for Updates"},
+    {"lviMenu", {120, 1680, 1095, 735}, true, "", nullptr},
+    {"lblExit", {1560, 2520, 150, 240}, false, "X", nullptr},
+    {"lblMenu", {780, 1380, 1905, 240}, true, kTitle, nullptr},
+    {"imgLogo", {60, 60, 2940, 1620}, true, "", nullptr},
+    {"lblSize", {1920, 2640, 150, 270}, false, "", nullptr},
+};
+
+constexpr UINT_PTR kSubclassId = 1;
+frmMain* g_menu = nullptr;
+
+int& Left(RECT& r) { return reinterpret_cast<int&>(r.left); }
+int& Width(RECT& r) { return reinterpret_cast<int&>(r.right); }
+int& Height(RECT& r) { return reinterpret_cast<int&>(r.bottom); }
+
+// Descriptions cached in the settings, else read from the tools' files.
+class SettingsDescriptionSource : public DescriptionSource {
+public:
+    std::string CachedDescription(const std::string& key) override { return MRegistry::GetUserSetting(key, ""); }
+    void StoreDescription(const std::string& key, const std::string& description) override {
+        MRegistry::SaveProgramSetting(key, description);
+    }
+    std::string ProgramComments(const std::string& path) override { return GetFileComments(path); }
+};
+
+std::string AnsiFromUtf16(std::u16string_view units) {
+    if (units.empty()) return {};
+    const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
+    const int length = static_cast<int>(units.size());
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) ::WideCharToMultiByte(CP_ACP, 0, wide, length, text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
+std::string UpdateTooltip() {
+    return "A program update to " + Shared().AvailableUpdate + " is available - Click the Bulb for details";
+}
+
+}  // namespace
+
+frmMain* MenuWindow() { return g_menu; }
+
+frmMain::frmMain() {
+    for (int i = 0; i < ControlCount; ++i) twips_[i] = kDesign[i].twips;
+    g_menu = this;
+}
+
+frmMain::~frmMain() {
+    if (g_menu == this) g_menu = nullptr;
+}
+
+bool frmMain::Load() {
+    dpi_ = SystemDpi();
+    bigIcon_.reset(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
+                                                    ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
+    smallIcon_.reset(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP),
+                                                      IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                      ::GetSystemMetrics(SM_CYSMICON), 0)));
+    Register(kClassName, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), bigIcon_.get(), smallIcon_.get());
+    // A tool window: small title bar without text, only the close button,
+    // a fixed border; its first position is the system's choice.
+    const SIZE outer{Twips(3030, dpi_), Twips(3090, dpi_)};
+    if (!Create(kClassName, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW,
+                CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr))
+        return false;
+    ::SendMessageA(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    ::SendMessageA(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    SizeWindow(clientWidthTwips_, clientHeightTwips_ - 1800 + 120);
+
+    BuildToolList(false);
+    ::ShowWindow(Hwnd(), SW_SHOW);
+    ::UpdateWindow(Hwnd());
+    Shared().MenuShown = true;
+    SetTopMost(Hwnd(), true);
+    if (MRegistry::GetUserSetting("PinMenu", "N") == "Y") PinClick(0);
+    PlaceBulbs();
+    ApplyLayout();
+
+    if (Shared().RssCheckPending) {
+        SetVisible(picBulbR, true);
+        SetTitle("RSS Version Check");
+        ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PumpPendingMessages();
+        StartRssCheck(Hwnd(), false);
+    } else if (!Shared().AvailableUpdate.empty()) {
+        SetTooltip(picBulbY, UpdateTooltip());
+        SetVisible(picBulbY, true);
+    }
+    return ::IsWindow(Hwnd()) != FALSE;
+}
+
+void frmMain::CreateFonts() {
+    listFont_ = MakeFont(kListFontFace, kListFontPoints, false, dpi_);
+    titleFont_ = MakeFont(kListFontFace, kListFontPoints, true, dpi_);
+    exitFont_ = MakeFont(kListFontFace, 8.25, true, dpi_);
+}
+
+void frmMain::LoadPictures() {
+    const bool large = dpi_ >= 120;
+    const struct {
+        Control control;
+        int normal, big;
+    } pictures[] = {
+        {picPin0, IDB_PIN, IDB_PIN_150},           {picPin1, IDB_UNPIN, IDB_UNPIN_150},
+        {picBulbR, IDB_BULB_RED, IDB_BULB_RED_150}, {picBulbY, IDB_BULB_YELLOW, IDB_BULB_YELLOW_150},
+        {imgLogo, IDB_LOGO, IDB_LOGO_150},
+    };
+    for (const auto& p : pictures)
+        pictures_[p.control].reset(static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
+                                                                      MAKEINTRESOURCEA(large ? p.big : p.normal),
+                                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+
+    // The tool icon beside every row, with its grey mask colour made transparent.
+    const int iconSize = ::MulDiv(16, static_cast<int>(dpi_), 96);
+    images_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR24 | ILC_MASK, 1, 0));
+    HBITMAP tool = static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
+                                                     MAKEINTRESOURCEA(large ? IDB_TOOL_150 : IDB_TOOL), IMAGE_BITMAP,
+                                                     iconSize, iconSize, 0));
+    if (tool) {
+        ::ImageList_AddMasked(images_.get(), tool, RGB(0xC0, 0xC0, 0xC0));
+        ::DeleteObject(tool);
+    }
+    if (controls_[lviMenu]) ListView_SetImageList(controls_[lviMenu], images_.get(), LVSIL_SMALL);
+}
+
+void frmMain::CreateControls() {
+    CreateFonts();
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    for (int i = 0; i < ControlCount; ++i) {
+        const ControlDesign& d = kDesign[i];
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (d.visible ? WS_VISIBLE : 0);
+        const char* className = WC_STATICA;
+        switch (i) {
+        case lviMenu:
+            className = WC_LISTVIEWA;
+            style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+            break;
+        case lblExit:
+            style |= SS_NOTIFY | SS_CENTER;
+            break;
+        case lblMenu:
+            style |= SS_NOTIFY | SS_CENTER | SS_NOPREFIX;
+            break;
+        case lblSize:
+            style |= SS_NOPREFIX;
+            break;
+        default:  // pictures draw their bitmap scaled to the monitor's DPI
+            style |= SS_NOTIFY | SS_OWNERDRAW;
+            break;
+        }
+        controls_[i] = ::CreateWindowExA(0, className, d.caption, style, 0, 0, 0, 0, Hwnd(),
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)), instance, nullptr);
+        ::SetWindowSubclass(controls_[i], &frmMain::ControlSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    }
+    // The logo lies under the pins, the bulbs and the title.
+    ::SetWindowPos(controls_[imgLogo], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    HWND list = controls_[lviMenu];
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
+    ::SetWindowTheme(list, L"Explorer", nullptr);
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = const_cast<char*>("Pelto Tool Menu");
+    column.cx = Twips(1095, dpi_);
+    ::SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+
+    tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Hwnd(), nullptr, instance,
+                                 nullptr);
+    ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Twips(4800, dpi_));
+    for (int i = 0; i < ControlCount; ++i) {
+        if (!kDesign[i].tooltip) continue;
+        TTTOOLINFOA tool{sizeof(tool)};
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Hwnd();
+        tool.uId = reinterpret_cast<UINT_PTR>(controls_[i]);
+        tool.lpszText = const_cast<char*>(kDesign[i].tooltip);
+        ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    LoadPictures();
+    ::SetFocus(list);
+}
+
+void frmMain::BuildToolList(bool refresh) {
+    HWND list = controls_[lviMenu];
+    ListView_DeleteAllItems(list);
+    records_.clear();
+
+    sageIniPath_ = FindSageIni();
+    std::string bytes;
+    SageIniState state = SageIniState::NotFound;
+    if (!sageIniPath_.empty()) {
+        const ReadStatus read = ReadTextFileEx(sageIniPath_, bytes);
+        state = read == ReadStatus::Ok ? SageIniState::Read
+                : read == ReadStatus::Failed ? SageIniState::Unreadable : SageIniState::NotFound;
+    }
+    const std::string folder = ProgramFolder();
+    SettingsDescriptionSource source;
+    ToolListInput input;
+    input.state = state;
+    input.fileBytes = bytes;
+    input.programFolder = folder;
+    input.refresh = refresh;
+    input.ansiFromUtf16 = &AnsiFromUtf16;
+    const ToolList tools = BuildToolListData(input, source);
+
+    // Measured in the list's font, as the hidden sizing label would be.
+    int widestText = 0;
+    LVITEMA row{};
+    row.mask = LVIF_TEXT | LVIF_IMAGE;
+    for (const ToolListItem& item : tools.items) {
+        widestText = std::max(widestText, MeasureTwips(item.description, listFont_.get()));
+        row.iItem = static_cast<int>(records_.size());
+        row.pszText = const_cast<char*>(item.description.c_str());
+        row.iImage = 0;
+        ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+        records_.push_back(item.record);
+    }
+    if (!tools.items.empty()) {
+        ::SetWindowTextA(controls_[lblSize], tools.items.back().description.c_str());
+        ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    }
+
+    if (tools.write == SectionWrite::Write) WriteTextFileIfUnchanged(sageIniPath_, bytes, tools.newText);
+    if (!tools.scanned) return;
+
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const SIZE frame = OuterSizeForClient(Hwnd(), 0, 0, dpi_);
+    MenuLayoutInput in;
+    in.rows = static_cast<long long>(tools.items.size());
+    in.widestText = widestText;
+    in.logoWidth = twips_[imgLogo].right;
+    Width(twips_[lblMenu]) = MeasureTwips(WindowText(controls_[lblMenu]), titleFont_.get()) + 30;
+    in.titleWidth = twips_[lblMenu].right;
+    in.pinWidth = twips_[picPin0].right;
+    in.bulbWidth = twips_[picBulbY].right;
+    in.listTop = twips_[lviMenu].top;
+    in.frameWidth = PixelsToTwips(frame.cx, dpi_);
+    in.frameHeight = PixelsToTwips(frame.cy, dpi_);
+    // Every tool is listed; past what the screen can hold the list scrolls.
+    in.maxWindowHeight = PixelsToTwips(work.bottom - work.top, dpi_);
+    const MenuLayout layout = ComputeMenuLayout(in);
+
+    Width(twips_[lviMenu]) = static_cast<int>(layout.listWidth);
+    Height(twips_[lviMenu]) = static_cast<int>(layout.listHeight);
+    Left(twips_[lblMenu]) = static_cast<int>(layout.titleLeft);
+    Left(twips_[imgLogo]) = static_cast<int>(layout.logoLeft);
+    Left(twips_[picPin0]) = static_cast<int>(RoundHalfEven(layout.pinLeft));
+    PlaceBulbs();
+    SizeWindow(static_cast<int>(layout.contentWidth), static_cast<int>(layout.listHeight));
+    ApplyLayout();
+}
+
+void frmMain::ApplyLayout() {
+    for (int i = 0; i < ControlCount; ++i) {
+        const RECT& t = twips_[i];
+        ::SetWindowPos(controls_[i], nullptr, Twips(t.left, dpi_), Twips(t.top, dpi_), Twips(t.right, dpi_),
+                       Twips(t.bottom, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::SendMessageA(controls_[lviMenu], WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), TRUE);
+    ::SendMessageA(controls_[lblSize], WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), TRUE);
+    ::SendMessageA(controls_[lblMenu], WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), TRUE);
+    ::SendMessageA(controls_[lblExit], WM_SETFONT, reinterpret_cast<WPARAM>(exitFont_.get()), TRUE);
+    ListView_SetColumnWidth(controls_[lviMenu], 0, Twips(twips_[lviMenu].right, dpi_));
+}
+
+int frmMain::MeasureTwips(const std::string& text, HFONT font) const {
+    HDC dc = ::GetDC(Hwnd());
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Hwnd(), dc);
+    return PixelsToTwips(size.cx, dpi_);
+}
+
+void frmMain::SetTitle(const char* caption) {
+    ::SetWindowTextA(controls_[lblMenu], caption);
+    // The title sizes itself to its text and stays centred over the logo.
+    RECT& t = twips_[lblMenu];
+    Width(t) = MeasureTwips(caption, titleFont_.get()) + 30;
+    Left(t) = (clientWidthTwips_ - Width(t)) / 2;
+    ::SetWindowPos(controls_[lblMenu], nullptr, Twips(t.left, dpi_), Twips(t.top, dpi_), Twips(t.right, dpi_),
+                   Twips(t.bottom, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(controls_[lblMenu], nullptr, TRUE);
+}
+
+void frmMain::SetTooltip(Control control, const std::string& text) {
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.hwnd = Hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(controls_[control]);
+    tool.lpszText = const_cast<char*>(text.c_str());
+    ::SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void frmMain::SetVisible(Control control, bool visible) {
+    ::ShowWindow(controls_[control], visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool frmMain::Pinned() const { return ::IsWindowVisible(controls_[picPin1]) != FALSE; }
+
+void frmMain::PlaceBulbs() {
+    Left(twips_[picBulbY]) = twips_[picPin0].left - twips_[picBulbY].right - 120;
+    Left(twips_[picBulbR]) = twips_[picBulbY].left;
+    Left(twips_[picPin1]) = twips_[picPin0].left;
+}
+
+void frmMain::SizeWindow(int contentWidthTwips, int listHeightTwips) {
+    clientWidthTwips_ = contentWidthTwips;
+    clientHeightTwips_ = twips_[lviMenu].top + listHeightTwips + 120;
+    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void frmMain::SetTopMost(HWND window, bool onTop) {
+    ::SetWindowPos(window, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void frmMain::SetMenuBusy(bool busy) {
+    Shared().MenuBusy = busy;
+    SetTopMost(Hwnd(), !busy);
+}
+
+void frmMain::PinClick(int index) {
+    if (index == 0) {
+        SetVisible(picPin0, false);
+        SetVisible(picPin1, true);
+        MRegistry::SaveUserSetting("PinMenu", "Y");
+    } else {
+        SetVisible(picPin1, false);
+        SetVisible(picPin0, true);
+        MRegistry::SaveUserSetting("PinMenu", "N");
+    }
+}
+
+void frmMain::LogoMouseUp(int button) {
+    if (button == 2) ShowAbout();
+}
+
+void frmMain::ShowAbout() {
+    RunAboutDialog(Hwnd());
+    if (Shared().EndRequested) EndProgram();
+}
+
+void frmMain::EndProgram() {
+    closing_ = true;
+    if (Hwnd()) ::DestroyWindow(Hwnd());
+}
+
+void frmMain::TitleMouseUp(int button) {
+    if (button != 2 || refreshing_) return;
+    refreshing_ = true;
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    SetTitle("Refreshing Menu");
+    ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpPendingMessages();
+    if (!Hwnd() || closing_) return;  // a queued click closed the menu meanwhile
+    BuildToolList(true);
+    SetTitle(kTitle);
+    refreshing_ = false;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ::SetCursorPos(cursor.x, cursor.y);  // makes the system ask for the normal pointer again
+    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+}
+
+void frmMain::ExitClick() { ::PostMessageA(Hwnd(), WM_CLOSE, 0, 0); }
+
+void frmMain::ListMouseDown() { launchArmed_ = true; }
+void frmMain::ListMouseUp() { launchArmed_ = false; }
+
+void frmMain::ListKeyDown(int keyCode) {
+    if (keyCode == VK_RETURN) {
+        launchArmed_ = true;
+        const int selected = ListView_GetNextItem(controls_[lviMenu], -1, LVNI_SELECTED);
+        if (selected >= 0) ItemClick(selected);
+        launchArmed_ = false;
+    } else if (keyCode == VK_ESCAPE) {
+        ::PostMessageA(Hwnd(), WM_CLOSE, 0, 0);
+    }
+}
+
+void frmMain::ItemClick(int item) {
+    if (!launchArmed_ || Shared().MenuBusy || closing_) return;
+    launchArmed_ = false;
+    if (item < 0 || static_cast<std::size_t>(item) >= records_.size()) return;
+    const std::string& record = records_[static_cast<std::size_t>(item)];
+    std::string folder = TrimSpaces(GetField(record, 2, ","));
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    RunProgram(folder + GetField(record, 4, ","), GetField(record, 5, ","), folder);
+    // Closing is posted: the list view is still inside its own click handling.
+    if (!Pinned()) {
+        closing_ = true;
+        ::PostMessageA(Hwnd(), WM_CLOSE, 0, 0);
+    }
+}
+
+bool frmMain::RunProgram(const std::string& file, const std::string& parameters, const std::string& directory) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(nullptr, "Open", file.c_str(), parameters.c_str(), directory.c_str(), SW_SHOWNORMAL));
+    if (result > 32) return true;
+    // Owned by the menu so the box cannot fall behind the top-most window.
+    ::MessageBoxA(Hwnd(), ("Failed to run program " + file).c_str(), ProgramTitle(), MB_OK);
+    return false;
+}
+
+void frmMain::BulbYClick() {
+    if (Shared().MenuBusy) return;
+    SetMenuBusy(true);
+    SetVisible(picBulbY, false);
+    SetVisible(picBulbR, true);
+    StartRssCheck(Hwnd(), true);
+    if (Hwnd()) SetMenuBusy(false);
+}
+
+void frmMain::GetRssExit(bool updateAvailable) {
+    SetTitle(kTitle);
+    SetVisible(picBulbR, false);
+    if (!updateAvailable) return;
+    SetTooltip(picBulbY, UpdateTooltip());
+    SetVisible(picBulbY, true);
+    if (!Shared().MenuBusy) ShowAbout();
+}
+
+void frmMain::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    CreateFonts();
+    LoadPictures();
+    ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Twips(4800, dpi_));
+    ApplyLayout();
+    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
+    ::SetWindowPos(Hwnd(), nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0, outer.cx, outer.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE));
+    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+void frmMain::DrawPicture(const DRAWITEMSTRUCT& item) {
+    const RECT& r = item.rcItem;
+    ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOW));
+    int control = -1;
+    for (int i = 0; i < ControlCount; ++i)
+        if (controls_[i] == item.hwndItem) control = i;
+    if (control < 0 || !pictures_[control]) return;
+    BITMAP bm{};
+    ::GetObjectA(pictures_[control].get(), sizeof(bm), &bm);
+    HDC memory = ::CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = ::SelectObject(memory, pictures_[control].get());
+    // Pictures keep their own size when it fits (crisp), else scale down
+    // smoothly; they are centred in their box.
+    const int boxW = r.right - r.left, boxH = r.bottom - r.top;
+    int w = bm.bmWidth, h = bm.bmHeight;
+    if (w > boxW || h > boxH) {
+        const double scale = std::min(static_cast<double>(boxW) / w, static_cast<double>(boxH) / h);
+        w = static_cast<int>(w * scale + 0.5);
+        h = static_cast<int>(h * scale + 0.5);
+    }
+    const int x = r.left + (boxW - w) / 2, y = r.top + (boxH - h) / 2;
+    if (w == bm.bmWidth && h == bm.bmHeight) {
+        ::BitBlt(item.hDC, x, y, w, h, memory, 0, 0, SRCCOPY);
+    } else {
+        ::SetStretchBltMode(item.hDC, HALFTONE);
+        ::SetBrushOrgEx(item.hDC, 0, 0, nullptr);
+        ::StretchBlt(item.hDC, x, y, w, h, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    }
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+}
+
+LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR data) {
+    auto* self = reinterpret_cast<frmMain*>(data);
+    try {
+        if (hwnd == self->controls_[lviMenu]) {
+            switch (message) {
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+                self->ListMouseDown();
+                break;
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP:
+            case WM_MBUTTONUP:
+                self->ListMouseUp();
+                break;
+            default:
+                break;
+            }
+        } else if (message == WM_RBUTTONUP || message == WM_LBUTTONUP) {
+            const int button = message == WM_RBUTTONUP ? 2 : 1;
+            if (hwnd == self->controls_[imgLogo]) {
+                self->LogoMouseUp(button);
+                return 0;
+            }
+            if (hwnd == self->controls_[lblMenu]) {
+                self->TitleMouseUp(button);
+                return 0;
+            }
+        }
+    } catch (...) {
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &frmMain::ControlSubclass, kSubclassId);
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        dpi_ = WindowDpi(Hwnd());
+        CreateControls();
+        ApplyLayout();
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == STN_CLICKED) {
+            const HWND from = reinterpret_cast<HWND>(lParam);
+            if (from == controls_[picPin0]) PinClick(0);
+            else if (from == controls_[picPin1]) PinClick(1);
+            else if (from == controls_[picBulbY]) BulbYClick();
+            else if (from == controls_[lblExit]) ExitClick();
+        }
+        return 0;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->hwndFrom == controls_[lviMenu]) {
+            if (header->code == NM_CLICK) ItemClick(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
+            else if (header->code == LVN_KEYDOWN) ListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey);
+        }
+        return 0;
+    }
+    case WM_DRAWITEM:
+        DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+    case WM_SETCURSOR:
+        if (refreshing_) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && controls_[lviMenu]) ::SetFocus(controls_[lviMenu]);
+        return 0;
+    case 0x02E0: {  // WM_DPICHANGED
+        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    }
+    case WM_CLOSE:
+        closing_ = true;
+        ::DestroyWindow(Hwnd());
+        return 0;
+    case WM_DESTROY:
+        closing_ = true;
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return BaseWindow::HandleMessage(message, wParam, lParam);
+}

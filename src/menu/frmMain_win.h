@@ -1,0 +1,90 @@
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/handles_win.h"
+#include "app/window_win.h"
+
+// The tools menu: a small always-on-top tool window listing the maker's
+// tools from SAGE.INI, starting the one picked, and showing the update bulbs.
+class frmMain : public BaseWindow {
+public:
+    // Control indexes into the design table.
+    enum Control { picPin1, picPin0, picBulbR, picBulbY, lviMenu, lblExit, lblMenu, imgLogo, lblSize, ControlCount };
+
+    frmMain();
+    ~frmMain() override;
+
+    // Creates the window and runs its start-up: builds the list, shows the
+    // window, sets MenuShown, goes top-most, restores the pin and the bulbs.
+    bool Load();
+
+    HWND ControlHwnd(Control control) const { return controls_[control]; }
+    const std::string& SageIniPath() const { return sageIniPath_; }
+    bool Pinned() const;
+
+    void BuildToolList(bool refresh);
+    static void SetTopMost(HWND window, bool onTop);
+    void SetMenuBusy(bool busy);
+    void PinClick(int index);
+    void LogoMouseUp(int button);
+    void TitleMouseUp(int button);
+    void ExitClick();
+    void ListMouseDown();
+    void ListMouseUp();
+    void ListKeyDown(int keyCode);
+    void ItemClick(int item);
+    void BulbYClick();
+    void GetRssExit(bool updateAvailable);
+
+    // The design of each control in twips (left, top, width, height); the
+    // list building changes some of them, the layout turns them into pixels.
+    const RECT& DesignRect(Control control) const { return twips_[control]; }
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CreateControls();
+    void CreateFonts();
+    void LoadPictures();
+    void ApplyLayout();
+    void PlaceBulbs();
+    void SizeWindow(int contentWidthTwips, int listHeightTwips);
+    int MeasureTwips(const std::string& text, HFONT font) const;
+    void SetTitle(const char* caption);
+    void SetTooltip(Control control, const std::string& text);
+    void SetVisible(Control control, bool visible);
+    bool RunProgram(const std::string& file, const std::string& parameters, const std::string& directory);
+    void ShowAbout();
+    void EndProgram();
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
+    void DrawPicture(const DRAWITEMSTRUCT& item);
+    static LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                            DWORD_PTR self);
+
+    std::array<HWND, ControlCount> controls_{};
+    std::array<RECT, ControlCount> twips_{};
+    std::vector<std::string> records_;  // the tool record of each list row, in row order
+    HWND tooltip_ = nullptr;
+    UINT dpi_ = 96;
+    unique_hfont listFont_;
+    unique_hfont titleFont_;
+    unique_hfont exitFont_;
+    std::array<unique_hbitmap, ControlCount> pictures_{};
+    unique_himagelist images_;
+    unique_hicon bigIcon_;
+    unique_hicon smallIcon_;
+    std::string sageIniPath_;
+    int clientHeightTwips_ = 3090;
+    int clientWidthTwips_ = 3030;
+    bool launchArmed_ = false;
+    bool refreshing_ = false;
+    bool closing_ = false;
+};
+
+// The one menu window of the process, while it exists (frmGetRss reports to it).
+frmMain* MenuWindow();

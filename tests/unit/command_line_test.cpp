@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+
+namespace {
+
+TEST(ParseCommandLine, DecidesWhatToShow) {
+    using A = CommandLine::Action;
+    const struct {
+        const char* arguments;
+        A action;
+        const char* unknown;
+    } cases[] = {
+        {"", A::ShowMenu, ""},
+        {"   ", A::ShowMenu, ""},
+        {"-M", A::ShowMenu, ""},
+        {"-m", A::ShowMenu, ""},
+        {"/M", A::ShowMenu, ""},
+        {" \"-M\" ", A::ShowMenu, ""},
+        {"-M -M", A::ShowMenu, ""},
+        {"-?", A::ShowUsage, ""},
+        {"/h", A::ShowUsage, ""},
+        {"-M /?", A::ShowUsage, ""},
+        {"-X", A::Unknown, "-X"},
+        {"-M extra", A::Unknown, "extra"},
+        {"-Menu", A::Unknown, "-Menu"},
+        {"M", A::Unknown, "M"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.action, c.action) << '"' << c.arguments << '"';
+        EXPECT_EQ(parsed.unknownArgument, c.unknown) << '"' << c.arguments << '"';
+    }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "test_support_win.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+    ::CreateDirectoryA("C:\\QvTests", nullptr);
+    path_ = "C:\\QvTests\\" + name + "-" + std::to_string(::GetCurrentProcessId());
+    ::CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() {
+    // SHFileOperation wants a double-NUL-terminated list.
+    std::string from = path_;
+    from.push_back('\0');
+    // Read-only files left by a test would stop the delete.
+    for (const auto& name : FilesIn(path_)) ::SetFileAttributesA((path_ + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    ::SHFileOperationA(&op);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+std::string ReadBytes(const std::string& path) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes(::GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    ::CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data{};
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return names;
+}
+
+std::string TestBinFolder() {
+    char path[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.find_last_of('\\'));
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        ::Sleep(10);
+    }
+    return true;
+}
+
+namespace {
+struct FindBox {
+    const std::string* caption;
+    HWND found;
+};
+BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindBox*>(param);
+    char className[64] = {};
+    ::GetClassNameA(hwnd, className, sizeof(className));
+    char text[256] = {};
+    ::GetWindowTextA(hwnd, text, sizeof(text));
+    if (std::string(className) == "#32770" && *find->caption == text && ::IsWindowVisible(hwnd)) {
+        find->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+BOOL CALLBACK CollectText(HWND child, LPARAM param) {
+    char className[64] = {};
+    ::GetClassNameA(child, className, sizeof(className));
+    if (std::string(className) == "Static") {
+        char text[1024] = {};
+        ::GetWindowTextA(child, text, sizeof(text));
+        if (text[0]) *reinterpret_cast<std::string*>(param) += text;
+    }
+    return TRUE;
+}
+}  // namespace
+
+MessageBoxAnswerer::MessageBoxAnswerer(std::string caption, int buttonId)
+    : caption_(std::move(caption)), buttonId_(buttonId) {
+    ::InitializeCriticalSection(&lock_);
+    const DWORD process = ::GetCurrentProcessId();
+    thread_ = std::thread([this, process] {
+        while (!stop_) {
+            FindBox find{&caption_, nullptr};
+            ::EnumWindows(&FindBoxProc, reinterpret_cast<LPARAM>(&find));
+            DWORD owner = 0;
+            if (find.found) ::GetWindowThreadProcessId(find.found, &owner);
+            if (find.found && owner == process) {
+                std::string text;
+                ::EnumChildWindows(find.found, &CollectText, reinterpret_cast<LPARAM>(&text));
+                ::EnterCriticalSection(&lock_);
+                text_ = text;
+                answered_ = true;
+                ::LeaveCriticalSection(&lock_);
+                ::PostMessageA(find.found, WM_COMMAND, MAKEWPARAM(buttonId_, BN_CLICKED), 0);
+                return;
+            }
+            ::Sleep(20);
+        }
+    });
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+    stop_ = true;
+    thread_.join();
+    ::DeleteCriticalSection(&lock_);
+}
+
+std::string MessageBoxAnswerer::Text() const {
+    ::EnterCriticalSection(&lock_);
+    std::string text = text_;
+    ::LeaveCriticalSection(&lock_);
+    return text;
+}
+
+bool MessageBoxAnswerer::Answered() const {
+    ::EnterCriticalSection(&lock_);
+    const bool answered = answered_;
+    ::LeaveCriticalSection(&lock_);
+    return answered;
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Small helpers shared by the Windows tests.
+
+// A fresh folder under C:\QvTests that is removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+// Names of the files in folder (not . and ..).
+std::vector<std::string> FilesIn(const std::string& folder);
+
+// The folder of the running test program (bin/), where bin/fixtures lies.
+std::string TestBinFolder();
+
+// Runs pending messages until done() holds or timeout passes; true if it held.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Answers the next message box of this process from another thread: waits
+// for a dialog with the caption, records its text and presses the button.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer(std::string caption, int buttonId);
+    ~MessageBoxAnswerer();
+    // The text the box showed (empty if none appeared yet).
+    std::string Text() const;
+    bool Answered() const;
+
+private:
+    std::string caption_;
+    int buttonId_;
+    std::thread thread_;
+    mutable CRITICAL_SECTION lock_;
+    std::string text_;
+    bool answered_ = false;
+    volatile bool stop_ = false;
+};
