@@ -1,0 +1,162 @@
+#include "menu/addin_section.h"
+
+#include "app/library.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "[SFWADDINS]";
+constexpr std::string_view kAddedHeader = "[SFWAddIns]";
+constexpr std::string_view kOwnName = "Pelto Tools Menu";
+constexpr std::string_view kCrLf = "\r\n";
+
+// Case-insensitive for ASCII letters only, so that a byte of another code
+// page can never turn into part of the header.
+std::size_t FindHeader(std::string_view text) {
+    if (text.size() < kHeader.size()) return std::string_view::npos;
+    for (std::size_t i = 0; i + kHeader.size() <= text.size(); ++i) {
+        if (text[i] != '[') continue;
+        if (UpperAscii(text.substr(i, kHeader.size())) == kHeader) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t FindAfter(std::string_view body, char lineBreak) {
+    for (std::size_t i = body.find(lineBreak); i != std::string_view::npos; i = body.find(lineBreak, i + 1))
+        if (i + 1 < body.size() && body[i + 1] == '[') return i + 1;
+    return std::string_view::npos;
+}
+
+// Calls visit for each line of body, where CR LF, LF and a lone CR each end
+// a line; as many lines as separators plus one.
+template <typename Visit>
+std::size_t ForEachLine(std::string_view body, Visit visit) {
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c != '\n' && c != '\r') continue;
+        visit(body.substr(start, i - start));
+        ++count;
+        if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    visit(body.substr(start));
+    return count + 1;
+}
+
+bool StartsWithAddin(std::string_view line) {
+    return line.size() >= 5 && UpperAscii(line.substr(0, 5)) == "ADDIN";
+}
+
+}  // namespace
+
+std::string OwnAddinRecord(std::string_view programFolder) {
+    std::string folder(programFolder);
+    const bool driveRoot = folder.size() == 3 && folder[1] == ':' && folder[2] == '\\';
+    while (!driveRoot && folder.size() > 1 && folder.back() == '\\') folder.pop_back();
+    return std::string(kOwnName) + "," + folder + ",Quorvane.bmp,Quorvane.exe,-M,VAT,A16.bmp";
+}
+
+AddinSection ReadAddinSection(std::string_view input) {
+    AddinSection section;
+    std::string added;
+    std::string_view text = input;
+    std::size_t header = FindHeader(text);
+    if (header == std::string_view::npos) {
+        std::size_t end = text.size();
+        while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+        added.reserve(end + 15);
+        added.append(text.substr(0, end)).append(kCrLf).append(kAddedHeader).append(kCrLf);
+        text = added;
+        header = end + kCrLf.size();
+        section.headerAdded = true;
+    }
+    const std::size_t bodyStart = header + kHeader.size();
+    section.head.assign(text.substr(0, bodyStart));
+    std::string_view body = text.substr(bodyStart);
+
+    // Sage's own reader starts a section at a "[" that opens a line; a file
+    // with CR-only breaks has no LF before it, hence the second search.
+    std::size_t next = FindAfter(body, '\n');
+    if (next == std::string_view::npos) next = FindAfter(body, '\r');
+    if (next != std::string_view::npos) {
+        section.tail.assign(body.substr(next));
+        body = body.substr(0, next);
+    }
+    if (body.empty()) {
+        section.bodyEmpty = true;
+        return section;
+    }
+
+    // The previous record is the last one kept: a duplicate is only dropped
+    // when nothing else stays between the two. It starts empty, so an empty
+    // record right at the start of the section goes too.
+    std::string_view previous;
+    section.lineCount = ForEachLine(body, [&](std::string_view rawLine) {
+        const std::size_t first = rawLine.find_first_not_of(' ');
+        if (first == std::string_view::npos) return;
+        const std::string_view line = rawLine.substr(first, rawLine.find_last_not_of(' ') - first + 1);
+        if (!StartsWithAddin(line)) return;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) return;
+        const std::string_view record = line.substr(equals + 1);
+        if (record == previous) return;
+        if (LowerAscii(GetField(record, 7, ",")) != "a16.bmp") {
+            section.lines.push_back({std::string(record), false});
+        } else if (GetField(record, 1, ",") == kOwnName) {
+            return;
+        } else {
+            section.lines.push_back({std::string(record), true});
+        }
+        previous = record;
+    });
+    return section;
+}
+
+std::string WriteAddinSection(const AddinSection& section, std::string_view programFolder) {
+    const std::string own = OwnAddinRecord(programFolder);
+    std::size_t size = section.head.size() + section.tail.size() + own.size() + 12;
+    for (const AddinLine& line : section.lines) size += line.record.size() + 18;
+    std::string out;
+    out.reserve(size);
+    out.append(section.head).append(kCrLf).append("Addin1=").append(own).append(kCrLf);
+    std::size_t number = 2;
+    for (const AddinLine& line : section.lines) {
+        out.append("Addin").append(std::to_string(number++)).append("=").append(line.record).append(kCrLf);
+    }
+    out.append(section.tail);
+    return out;
+}
+
+std::optional<std::string> RewriteAddinSection(std::string_view text, std::string_view programFolder) {
+    const AddinSection section = ReadAddinSection(text);
+    if (section.bodyEmpty) return std::nullopt;
+    return WriteAddinSection(section, programFolder);
+}
+
+TextKind ClassifyText(std::string_view bytes) {
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE) return TextKind::Utf16LittleEndian;
+        if (b0 == 0xFE && b1 == 0xFF) return TextKind::Utf16BigEndian;
+    }
+    return bytes.find('\0') == std::string_view::npos ? TextKind::SingleByte : TextKind::HasNulBytes;
+}
+
+std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
+    std::size_t start = 0;
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if ((b0 == 0xFF && b1 == 0xFE && !bigEndian) || (b0 == 0xFE && b1 == 0xFF && bigEndian)) start = 2;
+    }
+    std::u16string units;
+    units.reserve((bytes.size() - start) / 2);
+    for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+        const auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+        units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return units;
+}

@@ -1,0 +1,115 @@
+#include "menu/tool_list.h"
+
+#include <exception>
+
+#include "app/library.h"
+#include "menu/addin_section.h"
+
+namespace {
+
+constexpr std::string_view kLedgerUnfolder = "Ledger Unfolder";
+
+// The list is built whatever the settings store or a program file does: a
+// step that fails is left out.
+template <typename Call>
+std::string OrEmpty(Call call) {
+    try {
+        return call();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string AsciiFromUtf16(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    for (const char16_t unit : units) out += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return out;
+}
+
+// The text of a file that is not single-byte, as far as it can be listed.
+std::string ReadableText(std::string_view bytes, TextKind kind, const AnsiFromUtf16Fn& ansiFromUtf16) {
+    if (kind == TextKind::HasNulBytes) {
+        std::string out;
+        out.reserve(bytes.size());
+        for (const char c : bytes)
+            if (c != '\0') out += c;
+        return out;
+    }
+    const std::u16string units = Utf16Units(bytes, kind == TextKind::Utf16BigEndian);
+    return ansiFromUtf16 ? ansiFromUtf16(units) : AsciiFromUtf16(units);
+}
+
+std::string Describe(const std::string& record, bool refresh, DescriptionSource& source) {
+    const std::string name = GetField(record, 1, ",");
+    const std::string program = GetField(record, 4, ",");
+    const std::string key = UpperAscii(program);
+    std::string description = OrEmpty([&] { return source.CachedDescription(key); });
+    if (description.empty() || refresh) {
+        // A program file that has gone or lost its comments keeps the
+        // description cached for it.
+        std::string comments = OrEmpty([&] { return source.ProgramComments(AddBackslash(GetField(record, 2, ",")) + program); });
+        if (!comments.empty()) {
+            OrEmpty([&] {
+                source.StoreDescription(key, comments);
+                return std::string();
+            });
+            description = std::move(comments);
+        }
+    }
+    if (description.empty()) description = name;
+    return ListedDescription(description, name);
+}
+
+}  // namespace
+
+std::string ListedDescription(std::string_view description, std::string_view name) {
+    std::string text(description);
+    if (description == kLedgerUnfolder) text.append(" - ").append(name.substr(name.size() < 3 ? 0 : name.size() - 3));
+    return text;
+}
+
+ToolList BuildToolListData(const ToolListInput& input, DescriptionSource& source) {
+    ToolList result;
+    std::string decoded;
+    std::string_view text;
+    bool rewritable = false;
+    switch (input.state) {
+    case SageIniState::NotFound:
+        result.write = SectionWrite::NoFile;
+        break;
+    case SageIniState::Unreadable:
+        result.write = SectionWrite::Unreadable;
+        break;
+    case SageIniState::Read:
+        if (const TextKind kind = ClassifyText(input.fileBytes); kind == TextKind::SingleByte) {
+            text = input.fileBytes;
+            rewritable = true;
+        } else {
+            decoded = ReadableText(input.fileBytes, kind, input.ansiFromUtf16);
+            text = decoded;
+            result.write = SectionWrite::NotSingleByte;
+        }
+        break;
+    }
+
+    const AddinSection section = ReadAddinSection(text);
+    if (section.bodyEmpty) {
+        if (rewritable) result.write = SectionWrite::EmptySection;
+        return result;
+    }
+    result.scanned = true;
+    for (const AddinLine& line : section.lines)
+        if (line.listed) result.items.push_back({Describe(line.record, input.refresh, source), line.record});
+
+    if (rewritable) {
+        result.newText = WriteAddinSection(section, input.programFolder);
+        if (result.newText == input.fileBytes) {
+            result.newText.clear();
+            result.write = SectionWrite::Unchanged;
+        } else {
+            result.write = SectionWrite::Write;
+        }
+    }
+    return result;
+}
