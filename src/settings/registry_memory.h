@@ -32,8 +32,8 @@ struct CallRecord {
 // outputs are left as they were (a failed Create or Open gives key 0).
 struct Fault {
     RegCall call;
-    std::string keyPath;                   // empty: any key
-    std::optional<std::string> valueName;  // Query and Set: only this value; nullopt: any
+    std::string keyPath = {};                           // empty: any key
+    std::optional<std::string> valueName = std::nullopt; // Query and Set: only this value; nullopt: any
     long result = ErrorAccessDenied;
     int occurrence = 0;  // 0: every matching call; n: only the n-th matching call
 };
