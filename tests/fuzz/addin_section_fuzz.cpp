@@ -1,0 +1,109 @@
+// Rewrites arbitrary text as SAGE.INI and checks what must always hold: the
+// text around the section comes back unchanged, the own entry is Addin1, the
+// keys run without gaps, and a second run changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/library.h"
+#include "menu/addin_section.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Bytes from 0xF0 up stand for the pieces a settings file is made of, so the
+// fuzzer reaches deep paths without guessing "[SFWADDINS]" byte by byte.
+constexpr std::string_view kTokens[16] = {
+    "[SFWADDINS]", "[sfwAddIns]", "Addin", "addin", "=", ",", "a16.bmp", "A16.BMP",
+    "Pelto Tools Menu", "\r\n", "\n", "\r", "\n[", "\r[", "    ", "Addin3=X,F,b,P.exe,,VAT,a16.bmp\r\n",
+};
+constexpr std::string_view kFolders[4] = {"C:\\Pelto\\Menu", "C:\\", "D:\\Tools\\", "\\\\srv\\share\\Q"};
+
+std::string Expand(std::string_view raw) {
+    std::string out;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0xF0) out += kTokens[b - 0xF0]; else out += c;
+    }
+    return out;
+}
+
+std::size_t FindHeaderInsensitive(std::string_view text) {
+    return UpperAscii(text).find("[SFWADDINS]");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view folder = kFolders[data[0] & 3];
+    const std::string_view raw(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string text = (data[0] & 4) ? std::string(raw) : Expand(raw);
+
+    const AddinSection section = ReadAddinSection(text);
+    const auto out = RewriteAddinSection(text, folder);
+    if (!out) {
+        Check(section.bodyEmpty && !section.headerAdded && section.tail.empty());
+        Check(text.size() == section.head.size());
+        return 0;
+    }
+    const std::string& rewritten = *out;
+
+    // The head: the text up to its first header, or the whole text without
+    // its trailing blanks and a header appended.
+    if (section.headerAdded) {
+        Check(FindHeaderInsensitive(text) == std::string::npos);
+        std::size_t end = text.size();
+        while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+        Check(section.head == text.substr(0, end) + "\r\n[SFWAddIns]");
+    } else {
+        const std::size_t header = FindHeaderInsensitive(text);
+        Check(header != std::string::npos);
+        Check(section.head == text.substr(0, header + 11));
+        // The tail is the text's own end, from a "[" that opens a line.
+        Check(text.size() >= section.head.size() + section.tail.size());
+        Check(text.compare(text.size() - section.tail.size(), section.tail.size(), section.tail) == 0);
+        if (!section.tail.empty()) {
+            const char before = text[text.size() - section.tail.size() - 1];
+            Check(section.tail[0] == '[' && (before == '\n' || before == '\r'));
+        }
+    }
+    Check(rewritten.compare(0, section.head.size(), section.head) == 0);
+    Check(rewritten.size() >= section.head.size() + section.tail.size());
+    Check(rewritten.compare(rewritten.size() - section.tail.size(), section.tail.size(), section.tail) == 0);
+
+    // The body: own entry first, then every kept record, numbered 2, 3, ...
+    std::string_view body(rewritten);
+    body = body.substr(section.head.size(), body.size() - section.head.size() - section.tail.size());
+    Check(body.substr(0, 2) == "\r\n");
+    body.remove_prefix(2);
+    std::size_t number = 1;
+    std::size_t kept = 0;
+    while (!body.empty()) {
+        const std::size_t end = body.find("\r\n");
+        Check(end != std::string_view::npos);
+        const std::string_view line = body.substr(0, end);
+        const std::string key = "Addin" + std::to_string(number) + "=";
+        Check(line.substr(0, key.size()) == key);
+        const std::string_view record = line.substr(key.size());
+        if (number == 1) {
+            Check(record == OwnAddinRecord(folder));
+        } else {
+            Check(kept < section.lines.size() && record == section.lines[kept].record);
+            Check(record.find_first_of("\r\n") == std::string_view::npos);
+            ++kept;
+        }
+        ++number;
+        body.remove_prefix(end + 2);
+    }
+    Check(kept == section.lines.size());
+
+    const auto again = RewriteAddinSection(rewritten, folder);
+    Check(again && *again == rewritten);
+    return 0;
+}
