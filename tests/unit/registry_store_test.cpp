@@ -149,7 +149,9 @@ TEST(RegReadString, ReadsOrFallsBackOrRaisesAndAlwaysClosesTheKey) {
         });
         ExpectOutcome(actual, c.expected);
         EXPECT_EQ(openWhenRaised, kNoneOpen) << "the key must be closed before the error leaves";
-        if (c.faults.empty() || c.faults[0].call != RegCall::Close) EXPECT_EQ(registry.OpenKeys(), kNoneOpen);
+        if (c.faults.empty() || c.faults[0].call != RegCall::Close) {
+            EXPECT_EQ(registry.OpenKeys(), kNoneOpen);
+        }
     }
 }
 

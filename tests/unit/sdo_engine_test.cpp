@@ -145,7 +145,9 @@ TEST(GetSdoEngineFolder, ReadsTheDefaultValueOfThe32BitClassEntry) {
     for (const auto& call : registry.Calls()) {
         EXPECT_NE(call.call, RegCall::Create);
         EXPECT_NE(call.call, RegCall::Set);
-        if (call.call == RegCall::Query) EXPECT_EQ(call.valueName, "");
+        if (call.call == RegCall::Query) {
+            EXPECT_EQ(call.valueName, "");
+        }
     }
 }
 

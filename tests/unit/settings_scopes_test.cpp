@@ -34,7 +34,9 @@ TEST(SettingsScopes, EveryLookupAndCopyPlaceByPlace) {
 
         const std::string result = lookup::Run(c.op, registry, kScope, "PinMenu", c.argument);
 
-        if (lookup::IsGet(c.op)) EXPECT_EQ(result, c.result);
+        if (lookup::IsGet(c.op)) {
+            EXPECT_EQ(result, c.result);
+        }
         for (const Place place : lookup::kPlaces) {
             const auto held = PlaceValue(registry, place, "PinMenu");
             if (c.after[place] == nullptr)
