@@ -11,7 +11,8 @@
 // HKEY_CURRENT_USER and the machine store under HKEY_LOCAL_MACHINE.
 namespace MRegistry {
 
-// ---- Machine store: HKEY_LOCAL_MACHINE\SOFTWARE\<AppName>\<Section> --------
+// The machine store: HKEY_LOCAL_MACHINE\SOFTWARE\<AppName>\<Section>, in the
+// 32-bit view, so a 64-bit build shares it with the 32-bit product.
 
 // Sets Key (exactly as passed) to Value as REG_SZ, creating the key path
 // from the trimmed AppName and Section. Never reports a failure: a blank
@@ -33,10 +34,9 @@ std::optional<QvError> TryRegWriteString(IRegistry& registry, const std::string&
 std::string RegReadString(IRegistry& registry, std::string AppName, std::string Section, std::string Key,
                           std::string Default);
 
-// ---- Per-user store: HKEY_CURRENT_USER\<PerUserSettingsRoot>\<AppName>\<Section>
-
-// The per-user application settings area that the maker's other tools use
-// too; the "GlobalSettings" section below it is shared with them.
+// The per-user store: HKEY_CURRENT_USER\<PerUserSettingsRoot>\<AppName>\<Section>,
+// the application settings area that the maker's other tools use too; the
+// "GlobalSettings" section below it is shared with them.
 inline constexpr const char* PerUserSettingsRoot = "Software\\VB and VBA Program Settings";
 
 // Per-user read: the stored text, or Default when the key or the value does
@@ -47,8 +47,6 @@ std::string UserStoreRead(IRegistry& registry, const std::string& AppName, const
                           const std::string& Key, const std::string& Default);
 void UserStoreWrite(IRegistry& registry, const std::string& AppName, const std::string& Section,
                     const std::string& Key, const std::string& Value);
-
-// ---- Scopes ---------------------------------------------------------------
 
 // Passed as the default to every look-up inside the scope operations; a
 // result equal to it means "not found", so a stored value equal to it counts
@@ -87,8 +85,6 @@ std::string GetProgramSetting(const std::string& key, const std::string& default
 void SaveProgramSetting(const std::string& key, const std::string& value);
 std::string GetGlobalSetting(const std::string& key, const std::string& defaultValue);
 void SaveGlobalSetting(const std::string& key, const std::string& value);
-
-// ---- The process's registry and scope ------------------------------------
 
 // The Windows start-up installs the real registry; tests install an in-memory
 // one. nullptr uninstalls: until one is installed every registry call fails
