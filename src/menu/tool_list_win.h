@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+#include "menu/tool_list.h"
+
+struct ToolListRun {
+    ToolList list;
+    bool written = false;  // the add-in section was written back
+};
+
+// Reads the SAGE.INI at sageIniPath (empty when none was found), builds the
+// tool list and writes the section back when that is safe: never over a file
+// that could not be read or is not single-byte text, and never over one that
+// changed or vanished after it was read.
+ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& programFolder, bool refresh,
+                         DescriptionSource& source);

@@ -1,0 +1,239 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "app/library_win.h"
+#include "menu/sage_ini_win.h"
+#include "menu/tool_list_win.h"
+#include "menu/version_info_win.h"
+#include "test_support_win.h"
+
+namespace {
+
+TEST(FindSageIni, TriesTheSharedDataFolderThenTheWindowsFolder) {
+    ScratchFolder root("find-sage-ini");
+    const std::string data = root.File("ProgramData");
+    const std::string dataNoIni = root.File("EmptyData");
+    const std::string windows = root.File("Windows");
+    const std::string windowsNoIni = root.File("EmptyWindows");
+    const std::string folderNamedIni = root.File("FolderData");
+    for (const std::string& folder : {data, data + "\\Sage", data + "\\Sage\\Accounts", dataNoIni, windows, windowsNoIni,
+                                      folderNamedIni, folderNamedIni + "\\Sage", folderNamedIni + "\\Sage\\Accounts",
+                                      folderNamedIni + "\\Sage\\Accounts\\SAGE.INI"})
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+    WriteBytes(data + "\\Sage\\Accounts\\SAGE.INI", "[SFWADDINS]\r\n");
+    WriteBytes(windows + "\\SAGE.INI", "[SFWADDINS]\r\n");
+
+    const std::string inData = data + "\\Sage\\Accounts\\SAGE.INI";
+    const std::string inWindows = windows + "\\SAGE.INI";
+    const struct {
+        const char* name;
+        std::string commonAppData;
+        std::string windowsFolder;
+        std::string expected;
+    } cases[] = {
+        {"in both places: the shared data folder wins", data, windows, inData},
+        {"a trailing backslash gets no second one", data + "\\", windows + "\\", inData},
+        {"only in the Windows folder", dataNoIni, windows, inWindows},
+        {"shared data folder unknown", "", windows, inWindows},
+        {"Windows folder with spaces around it", "", "  " + windows + "\\  ", inWindows},
+        {"a folder named SAGE.INI is no file", folderNamedIni, windows, inWindows},
+        {"in neither place", dataNoIni, windowsNoIni, ""},
+        {"no folders at all", "", "   ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindSageIni(c.commonAppData, c.windowsFolder), c.expected) << c.name;
+}
+
+// Descriptions from the real fixture programs, cached in memory; a hook
+// runs while the list is being built, between reading and writing the file.
+class FixtureSource : public DescriptionSource {
+public:
+    std::map<std::string, std::string> cache;
+    std::function<void()> whileBuilding;
+
+    std::string CachedDescription(const std::string& key) override {
+        const auto found = cache.find(key);
+        return found == cache.end() ? std::string() : found->second;
+    }
+    void StoreDescription(const std::string& key, const std::string& description) override { cache[key] = description; }
+    std::string ProgramComments(const std::string& path) override {
+        if (whileBuilding) std::exchange(whileBuilding, nullptr)();
+        return GetFileComments(path);
+    }
+};
+
+std::string FixturesFolder() {
+    return TestBinFolder() + "\\fixtures";
+}
+
+// A SAGE.INI as Sage leaves it: the section between two others, an old own
+// entry, another vendor's add-in, a duplicate and lines that do not belong.
+std::string TypicalSageIni() {
+    const std::string tools = FixturesFolder();
+    return "[Install]\r\nProgram=C:\\Sage\\Accounts\r\n\r\n[SFWAddIns]\r\n"
+           "Addin1=Pelto Tools Menu,C:\\Old\\Menu,Quorvane.bmp,Quorvane.exe,-M,VAT,A16.bmp\r\n"
+           "Addin2=Ledger Unfolder POP," + tools + ",lu.bmp,LedgerUnfolder.exe,-pop,VAT,a16.bmp\r\n"
+           "Addin3=Acme Labels,C:\\Acme,acme.bmp,Labels.exe,/s,CAT\r\n"
+           "Addin4=Acme Labels,C:\\Acme,acme.bmp,Labels.exe,/s,CAT\r\n"
+           "\r\n; Stock\r\n"
+           "  addin9=Stock Importer," + tools + ",si.bmp,StockImporter.exe,,VAT,A16.BMP\r\n"
+           "Addin12=Missing Tool,C:\\Nowhere,m.bmp,Missing.exe,,VAT,a16.bmp\r\n"
+           "[Reports]\r\nLayout=Wide\r\n";
+}
+
+// The section as Windows' own INI reader (and so Sage) sees it.
+std::vector<std::string> ProfileSection(const std::string& path, const char* section) {
+    std::vector<char> buffer(1 << 16);
+    const DWORD length = ::GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+    std::vector<std::string> lines;
+    for (DWORD i = 0; i < length;) {
+        const std::string line(buffer.data() + i);
+        lines.push_back(line);
+        i += static_cast<DWORD>(line.size()) + 1;
+    }
+    return lines;
+}
+
+std::string OwnEntry(const std::string& folder) {
+    return "Addin1=Pelto Tools Menu," + folder + ",Quorvane.bmp,Quorvane.exe,-M,VAT,A16.bmp";
+}
+
+TEST(LoadToolList, RewrittenSectionReadsBackThroughWindowsWithoutGaps) {
+    ScratchFolder folder("sage-ini-client");
+    const std::string ini = folder.File("SAGE.INI");
+    WriteBytes(ini, TypicalSageIni());
+    const std::string programFolder = ProgramFolder();
+    FixtureSource source;
+
+    const ToolListRun run = LoadToolList(ini, programFolder, false, source);
+    EXPECT_TRUE(run.written);
+    ASSERT_EQ(run.list.items.size(), 3u);
+    EXPECT_EQ(run.list.items[0].description, "Ledger Unfolder - POP");
+    EXPECT_EQ(run.list.items[1].description, "Stock Importer - import stock records from CSV");
+    EXPECT_EQ(run.list.items[2].description, "Missing Tool");
+    EXPECT_EQ(source.cache["LEDGERUNFOLDER.EXE"], "Ledger Unfolder");
+
+    const std::string tools = FixturesFolder();
+    EXPECT_EQ(ProfileSection(ini, "SFWADDINS"),
+              (std::vector<std::string>{
+                  OwnEntry(programFolder),
+                  "Addin2=Ledger Unfolder POP," + tools + ",lu.bmp,LedgerUnfolder.exe,-pop,VAT,a16.bmp",
+                  "Addin3=Acme Labels,C:\\Acme,acme.bmp,Labels.exe,/s,CAT",
+                  "Addin4=Stock Importer," + tools + ",si.bmp,StockImporter.exe,,VAT,A16.BMP",
+                  "Addin5=Missing Tool,C:\\Nowhere,m.bmp,Missing.exe,,VAT,a16.bmp",
+              }));
+    EXPECT_EQ(ProfileSection(ini, "Install"), std::vector<std::string>{"Program=C:\\Sage\\Accounts"});
+    EXPECT_EQ(ProfileSection(ini, "Reports"), std::vector<std::string>{"Layout=Wide"});
+
+    // Nothing left to change: the file is not touched again.
+    const std::string after = ReadBytes(ini);
+    const ToolListRun again = LoadToolList(ini, programFolder, false, source);
+    EXPECT_EQ(again.list.write, SectionWrite::Unchanged);
+    EXPECT_FALSE(again.written);
+    EXPECT_EQ(ReadBytes(ini), after);
+}
+
+TEST(LoadToolList, LineBreaksOfEveryKindReadBackThroughWindows) {
+    ScratchFolder folder("sage-ini-breaks");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"LF", "[Install]\nProgram=C:\\Sage\n[sfwaddins]\nAddin1=Acme,C:\\A,a,A.exe,,CAT\nAddin7=B,C:\\B,b,B.exe,,VAT,a16.bmp\n[Reports]\nLayout=Wide\n"},
+        {"no section", "[Install]\r\nProgram=C:\\Sage\r\n[Reports]\r\nLayout=Wide\r\n\r\n\r\n"},
+        {"section last, no break at the end", "[Install]\r\nProgram=C:\\Sage\r\n[Reports]\r\nLayout=Wide\r\n[SFWADDINS]\r\nAddin1=Acme,C:\\A,a,A.exe,,CAT"},
+    };
+    for (const auto& c : cases) {
+        const std::string ini = folder.File(std::string(c.name) + ".ini");
+        WriteBytes(ini, c.text);
+        FixtureSource source;
+        EXPECT_TRUE(LoadToolList(ini, "C:\\Pelto\\Menu", false, source).written) << c.name;
+        const auto addins = ProfileSection(ini, "SFWADDINS");
+        ASSERT_FALSE(addins.empty()) << c.name;
+        EXPECT_EQ(addins[0], OwnEntry("C:\\Pelto\\Menu")) << c.name;
+        for (std::size_t i = 0; i < addins.size(); ++i)
+            EXPECT_EQ(addins[i].rfind("Addin" + std::to_string(i + 1) + "=", 0), 0u) << c.name << ": " << addins[i];
+        EXPECT_EQ(ProfileSection(ini, "Install"), std::vector<std::string>{"Program=C:\\Sage"}) << c.name;
+        EXPECT_EQ(ProfileSection(ini, "Reports"), std::vector<std::string>{"Layout=Wide"}) << c.name;
+    }
+}
+
+TEST(LoadToolList, NeverWritesWhatCouldLoseData) {
+    ScratchFolder folder("sage-ini-mends");
+    const std::string typical = TypicalSageIni();
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : typical) utf16 += std::string{c, '\0'};
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        SectionWrite write;
+        std::size_t rows;
+    } cases[] = {
+        {"UTF-16 file: listed, left alone", utf16, SectionWrite::NotSingleByte, 3},
+        {"NUL bytes: listed, left alone", typical + std::string(4, '\0'), SectionWrite::NotSingleByte, 3},
+        {"ends right after the header", "[Install]\r\n[SFWADDINS]", SectionWrite::EmptySection, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string ini = folder.File("SAGE.INI");
+        WriteBytes(ini, c.bytes);
+        FixtureSource source;
+        const ToolListRun run = LoadToolList(ini, "C:\\Pelto\\Menu", false, source);
+        EXPECT_EQ(run.list.write, c.write) << c.name;
+        EXPECT_EQ(run.list.items.size(), c.rows) << c.name;
+        EXPECT_FALSE(run.written) << c.name;
+        EXPECT_EQ(ReadBytes(ini), c.bytes) << c.name;
+    }
+}
+
+TEST(LoadToolList, LeavesAFileItCannotReadAlone) {
+    ScratchFolder folder("sage-ini-locked");
+    const std::string ini = folder.File("SAGE.INI");
+    WriteBytes(ini, TypicalSageIni());
+    HANDLE lock = ::CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    FixtureSource source;
+    const ToolListRun run = LoadToolList(ini, "C:\\Pelto\\Menu", false, source);
+    ::CloseHandle(lock);
+    EXPECT_EQ(run.list.write, SectionWrite::Unreadable);
+    EXPECT_FALSE(run.written);
+    EXPECT_TRUE(run.list.items.empty());
+    EXPECT_EQ(ReadBytes(ini), TypicalSageIni());
+}
+
+TEST(LoadToolList, NeverOverwritesAFileThatChangedOrVanishedMeanwhile) {
+    ScratchFolder folder("sage-ini-race");
+    const std::string ini = folder.File("SAGE.INI");
+    const std::string byOtherProgram = "[SFWADDINS]\r\nAddin1=Acme,C:\\A,a,A.exe,,CAT\r\n[New]\r\nk=v\r\n";
+
+    WriteBytes(ini, TypicalSageIni());
+    FixtureSource changing;
+    changing.whileBuilding = [&] { WriteBytes(ini, byOtherProgram); };
+    const ToolListRun changed = LoadToolList(ini, "C:\\Pelto\\Menu", false, changing);
+    EXPECT_EQ(changed.list.write, SectionWrite::Write);
+    EXPECT_FALSE(changed.written);
+    EXPECT_EQ(ReadBytes(ini), byOtherProgram);
+
+    FixtureSource deleting;
+    deleting.whileBuilding = [&] { ::DeleteFileA(ini.c_str()); };
+    EXPECT_FALSE(LoadToolList(ini, "C:\\Pelto\\Menu", false, deleting).written);
+    EXPECT_FALSE(FileExists(ini));
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{}) << "no temporary file left behind";
+}
+
+TEST(LoadToolList, NoSageIniBuildsTheSectionOnlyInMemory) {
+    FixtureSource source;
+    const ToolListRun run = LoadToolList("", "C:\\Pelto\\Menu", false, source);
+    EXPECT_EQ(run.list.write, SectionWrite::NoFile);
+    EXPECT_TRUE(run.list.scanned);
+    EXPECT_TRUE(run.list.items.empty());
+    EXPECT_FALSE(run.written);
+}
+
+}  // namespace
