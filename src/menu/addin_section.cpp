@@ -9,20 +9,41 @@ constexpr std::string_view kAddedHeader = "[SFWAddIns]";
 constexpr std::string_view kOwnName = "Pelto Tools Menu";
 constexpr std::string_view kCrLf = "\r\n";
 
-// Case-insensitive for ASCII letters only, so that a byte of another code
-// page can never turn into part of the header.
-std::size_t FindHeader(std::string_view text) {
-    if (text.size() < kHeader.size()) return std::string_view::npos;
-    for (std::size_t i = 0; i + kHeader.size() <= text.size(); ++i) {
-        if (text[i] != '[') continue;
-        if (UpperAscii(text.substr(i, kHeader.size())) == kHeader) return i;
-    }
-    return std::string_view::npos;
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-std::size_t FindAfter(std::string_view body, char lineBreak) {
-    for (std::size_t i = body.find(lineBreak); i != std::string_view::npos; i = body.find(lineBreak, i + 1))
-        if (i + 1 < body.size() && body[i + 1] == '[') return i + 1;
+// Windows' INI reader, and so Sage, takes a "[" as a section header only
+// where it opens a line, blanks allowed before it. A header or a next section
+// anywhere else is text of the line it stands in: taking it for one would
+// cut the file in the wrong place and lose the lines in between.
+std::size_t LineContentStart(std::string_view text, std::size_t lineStart) {
+    while (lineStart < text.size() && IsBlank(text[lineStart])) ++lineStart;
+    return lineStart;
+}
+
+// Case-insensitive for ASCII letters only, so that a byte of another code
+// page can never turn into part of the header.
+bool IsHeaderAt(std::string_view text, std::size_t i) {
+    return text.size() - i >= kHeader.size() && UpperAscii(text.substr(i, kHeader.size())) == kHeader;
+}
+
+std::size_t FindHeader(std::string_view text) {
+    for (std::size_t lineStart = 0;;) {
+        const std::size_t i = LineContentStart(text, lineStart);
+        if (IsHeaderAt(text, i)) return i;
+        const std::size_t lineBreak = text.find_first_of("\r\n", i);
+        if (lineBreak == std::string_view::npos) return std::string_view::npos;
+        lineStart = lineBreak + 1;
+    }
+}
+
+// The start of the first line after a lineBreak that opens with "[".
+std::size_t FindSectionAfter(std::string_view body, char lineBreak) {
+    for (std::size_t i = body.find(lineBreak); i != std::string_view::npos; i = body.find(lineBreak, i + 1)) {
+        const std::size_t content = LineContentStart(body, i + 1);
+        if (content < body.size() && body[content] == '[') return i + 1;
+    }
     return std::string_view::npos;
 }
 
@@ -75,10 +96,10 @@ AddinSection ReadAddinSection(std::string_view input) {
     section.head.assign(text.substr(0, bodyStart));
     std::string_view body = text.substr(bodyStart);
 
-    // Sage's own reader starts a section at a "[" that opens a line; a file
-    // with CR-only breaks has no LF before it, hence the second search.
-    std::size_t next = FindAfter(body, '\n');
-    if (next == std::string_view::npos) next = FindAfter(body, '\r');
+    // A file with CR-only breaks has no LF before its next section, hence
+    // the second search.
+    std::size_t next = FindSectionAfter(body, '\n');
+    if (next == std::string_view::npos) next = FindSectionAfter(body, '\r');
     if (next != std::string_view::npos) {
         section.tail.assign(body.substr(next));
         body = body.substr(0, next);

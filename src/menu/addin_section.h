@@ -6,7 +6,9 @@
 #include <vector>
 
 // Sage's add-in list: the [SFWADDINS] section of SAGE.INI, read and written
-// as bytes. Everything outside the section comes back byte for byte.
+// as bytes. Everything outside the section comes back byte for byte. The
+// section starts at the first line that opens with its header (in any letter
+// case) and ends before the next line that opens with "[".
 
 // The record of this program's own add-in entry for the given program folder.
 // A trailing backslash is dropped unless the folder is a drive's root.
@@ -19,7 +21,7 @@ struct AddinLine {
 
 struct AddinSection {
     std::string head;               // the text up to and including the header's "]"
-    std::string tail;               // from the next section's "[" on; empty at the end of the file
+    std::string tail;               // from the next section's line on; empty at the end of the file
     std::vector<AddinLine> lines;   // the lines that stay, in file order, own entries left out
     bool headerAdded = false;       // the text had no header, so one was appended
     bool bodyEmpty = false;         // the text ends right after the header: nothing to scan or write

@@ -33,8 +33,19 @@ std::string Expand(std::string_view raw) {
     return out;
 }
 
+bool Blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The first header that opens a line, blanks allowed before it.
 std::size_t FindHeaderInsensitive(std::string_view text) {
-    return UpperAscii(text).find("[SFWADDINS]");
+    const std::string upper = UpperAscii(text);
+    for (std::size_t i = upper.find("[SFWADDINS]"); i != std::string::npos; i = upper.find("[SFWADDINS]", i + 1)) {
+        std::size_t start = i;
+        while (start > 0 && Blank(text[start - 1])) --start;
+        if (start == 0 || text[start - 1] == '\r' || text[start - 1] == '\n') return i;
+    }
+    return std::string::npos;
 }
 
 }  // namespace
@@ -70,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(text.compare(text.size() - section.tail.size(), section.tail.size(), section.tail) == 0);
         if (!section.tail.empty()) {
             const char before = text[text.size() - section.tail.size() - 1];
-            Check(section.tail[0] == '[' && (before == '\n' || before == '\r'));
+            const std::size_t bracket = section.tail.find_first_not_of(" \t");
+            Check(bracket != std::string::npos && section.tail[bracket] == '[' && (before == '\n' || before == '\r'));
         }
     }
     Check(rewritten.compare(0, section.head.size(), section.head) == 0);
