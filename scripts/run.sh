@@ -11,19 +11,9 @@ bash scripts/build.sh win32
 
 export QUORVANE_WINEPREFIX="$root/build/demo-prefix"
 export WINEPREFIX="$QUORVANE_WINEPREFIX"
-drive="$WINEPREFIX/drive_c"
 
 demo() {
-  bash scripts/wine-prefix.sh "$WINEPREFIX"
-  mkdir -p "$drive/Pelto/Quorvane" "$drive/ProgramData/Sage/Accounts"
-  cp build/win32/bin/Quorvane.exe "$drive/Pelto/Quorvane/"
-  cp build/win32/bin/*.rtf "$drive/Pelto/Quorvane/" 2>/dev/null || true
-  for tool in StockImporter BatchInvoicer LedgerUnfolder BankFeedMatcher; do
-    mkdir -p "$drive/Pelto/Tools/$tool"
-    cp "build/win32/bin/fixtures/$tool.exe" "$drive/Pelto/Tools/$tool/"
-  done
-  # A fresh demo SAGE.INI each run, with Windows line breaks as Sage writes it.
-  sed 's/$/\r/' demo/SAGE.INI > "$drive/ProgramData/Sage/Accounts/SAGE.INI"
+  bash scripts/demo-prefix.sh build/win32/bin
   scripts/wine-run 'C:\Pelto\Quorvane\Quorvane.exe' -M
 }
 
@@ -31,7 +21,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   demo
 else
   export -f demo
-  export root drive
+  export root
   xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
     demo &
     pid=$!

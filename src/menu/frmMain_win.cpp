@@ -52,9 +52,9 @@ constexpr ControlDesign kDesign[frmMain::ControlCount] = {
 constexpr UINT_PTR kSubclassId = 1;
 frmMain* g_menu = nullptr;
 
-int& Left(RECT& r) { return reinterpret_cast<int&>(r.left); }
-int& Width(RECT& r) { return reinterpret_cast<int&>(r.right); }
-int& Height(RECT& r) { return reinterpret_cast<int&>(r.bottom); }
+LONG& Left(RECT& r) { return r.left; }
+LONG& Width(RECT& r) { return r.right; }
+LONG& Height(RECT& r) { return r.bottom; }
 
 // Descriptions cached in the settings, else read from the tools' files.
 class SettingsDescriptionSource : public DescriptionSource {
@@ -65,16 +65,6 @@ public:
     }
     std::string ProgramComments(const std::string& path) override { return GetFileComments(path); }
 };
-
-std::string AnsiFromUtf16(std::u16string_view units) {
-    if (units.empty()) return {};
-    const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
-    const int length = static_cast<int>(units.size());
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) ::WideCharToMultiByte(CP_ACP, 0, wide, length, text.data(), bytes, nullptr, nullptr);
-    return text;
-}
 
 std::string UpdateTooltip() {
     return "A program update to " + Shared().AvailableUpdate + " is available - Click the Bulb for details";
@@ -208,13 +198,16 @@ void frmMain::CreateControls() {
     column.cx = Twips(1095, dpi_);
     ::SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
 
+    // Unowned: under Wine a top-most tooltip owned by the menu keeps the menu
+    // itself out of the top-most band. It is destroyed with the menu.
     tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Hwnd(), nullptr, instance,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
                                  nullptr);
     ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Twips(4800, dpi_));
     for (int i = 0; i < ControlCount; ++i) {
         if (!kDesign[i].tooltip) continue;
-        TTTOOLINFOA tool{sizeof(tool)};
+        TTTOOLINFOA tool{};
+    tool.cbSize = sizeof(tool);
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = Hwnd();
         tool.uId = reinterpret_cast<UINT_PTR>(controls_[i]);
@@ -245,7 +238,7 @@ void frmMain::BuildToolList(bool refresh) {
     input.fileBytes = bytes;
     input.programFolder = folder;
     input.refresh = refresh;
-    input.ansiFromUtf16 = &AnsiFromUtf16;
+    input.ansiFromUtf16 = &AnsiText;
     const ToolList tools = BuildToolListData(input, source);
 
     // Measured in the list's font, as the hidden sizing label would be.
@@ -331,7 +324,8 @@ void frmMain::SetTitle(const char* caption) {
 }
 
 void frmMain::SetTooltip(Control control, const std::string& text) {
-    TTTOOLINFOA tool{sizeof(tool)};
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof(tool);
     tool.hwnd = Hwnd();
     tool.uId = reinterpret_cast<UINT_PTR>(controls_[control]);
     tool.lpszText = const_cast<char*>(text.c_str());
@@ -524,9 +518,13 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
                 break;
             case WM_LBUTTONUP:
             case WM_RBUTTONUP:
-            case WM_MBUTTONUP:
+            case WM_MBUTTONUP: {
+                // Some list views report the click while handling the release:
+                // disarm only after it has been handled.
+                const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
                 self->ListMouseUp();
-                break;
+                return result;
+            }
             default:
                 break;
             }
@@ -597,6 +595,8 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         closing_ = true;
+        if (tooltip_) ::DestroyWindow(tooltip_);
+        tooltip_ = nullptr;
         ::PostQuitMessage(0);
         return 0;
     default:

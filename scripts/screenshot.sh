@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# screenshot.sh DPI OUT.png [BUILD_BIN]: shows the menu over the demo SAGE.INI
+# in a prefix of its own at DPI (96 = 100 %, 144 = 150 %) on the current
+# display, saves a screenshot and closes it. Fails if no menu appeared.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+dpi=$1 out=$2 bin=${3:-$here/../build/win32/bin}
+. "$here/wine-env.sh"
+export WINEPREFIX=$(realpath -m "$here/../build/shot-prefix")
+bash "$here/demo-prefix.sh" "$bin"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+wine 'C:\Pelto\Quorvane\Quorvane.exe' -M &
+pid=$!
+found=""
+for _ in $(seq 1 60); do
+  sleep 0.5
+  if xwininfo -root -tree 2>/dev/null | grep -qi 'quorvane'; then found=1; break; fi
+done
+sleep 1.5
+mkdir -p "$(dirname "$out")"
+import -window root "$out"
+wineserver -k || true
+wait $pid 2>/dev/null || true
+[ -n "$found" ] || { echo "no Quorvane window appeared"; exit 1; }
+echo "screenshot at $dpi dpi: $out"

@@ -1,0 +1,219 @@
+// End to end: starts the real Quorvane.exe over a prepared SAGE.INI, reads
+// its rows from outside the process, clicks one with the mouse, and checks
+// from the fixture tool's marker that the tool ran in its folder with its
+// arguments and that the unpinned menu ended.
+//
+// menu_e2e.exe QUORVANE_EXE FIXTURES_FOLDER
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failures;
+}
+
+std::string ReadAll(const std::string& path) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text(::GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+    ::CloseHandle(file);
+    text.resize(got);
+    return text;
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+struct FindMenu {
+    DWORD process;
+    HWND window;
+};
+
+BOOL CALLBACK FindMenuProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindMenu*>(param);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    char className[64] = {};
+    ::GetClassNameA(hwnd, className, sizeof(className));
+    if (process == find->process && std::string(className) == "QuorvaneMenu" && ::IsWindowVisible(hwnd)) {
+        find->window = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// List view messages that carry pointers need the memory in the list's own
+// process.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, std::size_t size) : process_(process) {
+        address_ = ::VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~RemoteBuffer() {
+        if (address_) ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    }
+    char* Address() const { return static_cast<char*>(address_); }
+    void Write(std::size_t offset, const void* data, std::size_t size) {
+        SIZE_T done = 0;
+        ::WriteProcessMemory(process_, Address() + offset, data, size, &done);
+    }
+    void Read(std::size_t offset, void* data, std::size_t size) {
+        SIZE_T done = 0;
+        ::ReadProcessMemory(process_, Address() + offset, data, size, &done);
+    }
+
+private:
+    HANDLE process_;
+    void* address_ = nullptr;
+};
+
+std::vector<std::string> ReadRows(HANDLE process, HWND list) {
+    std::vector<std::string> rows;
+    const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    RemoteBuffer remote(process, sizeof(LVITEMA) + 512);
+    for (int i = 0; i < count; ++i) {
+        LVITEMA item{};
+        item.iSubItem = 0;
+        item.cchTextMax = 512;
+        item.pszText = remote.Address() + sizeof(LVITEMA);
+        remote.Write(0, &item, sizeof(item));
+        const auto length = ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i),
+                                           reinterpret_cast<LPARAM>(remote.Address()));
+        std::string text(static_cast<std::size_t>(length), '\0');
+        remote.Read(sizeof(LVITEMA), text.data(), text.size());
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+RECT RowRect(HANDLE process, HWND list, int row) {
+    RemoteBuffer remote(process, sizeof(RECT));
+    RECT rect{LVIR_LABEL, 0, 0, 0};
+    remote.Write(0, &rect, sizeof(rect));
+    ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.Address()));
+    remote.Read(0, &rect, sizeof(rect));
+    return rect;
+}
+
+void ClickAt(POINT screen) {
+    ::SetCursorPos(screen.x, screen.y);
+    ::Sleep(100);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(1, &inputs[0], sizeof(INPUT));
+    ::Sleep(50);
+    ::SendInput(1, &inputs[1], sizeof(INPUT));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::printf("usage: menu_e2e QUORVANE_EXE FIXTURES_FOLDER\n");
+        return 2;
+    }
+    const std::string exe = argv[1], fixtures = argv[2];
+    const std::string root = "C:\\QvE2E";
+    ::CreateDirectoryA(root.c_str(), nullptr);
+    ::CreateDirectoryA((root + "\\Quorvane").c_str(), nullptr);
+    ::CreateDirectoryA((root + "\\Tools").c_str(), nullptr);
+    Check(::CopyFileA(exe.c_str(), (root + "\\Quorvane\\Quorvane.exe").c_str(), FALSE) != 0, "program installed");
+    for (const char* tool : {"StockImporter", "BatchInvoicer"}) {
+        const std::string folder = root + "\\Tools\\" + tool;
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        ::CopyFileA((fixtures + "\\" + tool + ".exe").c_str(), (folder + "\\" + tool + ".exe").c_str(), FALSE);
+    }
+
+    char common[MAX_PATH] = {};
+    ::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
+    const std::string iniFolder = std::string(common) + "\\Sage\\Accounts";
+    ::SHCreateDirectoryExA(nullptr, iniFolder.c_str(), nullptr);
+    const std::string ini = iniFolder + "\\SAGE.INI";
+    const std::string savedIni = ReadAll(ini);
+    WriteAll(ini, "[SFWADDINS]\r\n"
+                  "Addin1=Pelto Stock Importer," + root + "\\Tools\\StockImporter,s.bmp,StockImporter.exe,-stock,VAT,a16.bmp\r\n"
+                  "Addin2=Pelto Batch Invoicer," + root + "\\Tools\\BatchInvoicer,b.bmp,BatchInvoicer.exe,-run now,VAT,a16.bmp\r\n");
+    // A first start must be unpinned; earlier runs may have pinned the menu.
+    ::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\Pelto\\Quorvane", "PinMenu", REG_SZ,
+                      "N", 2);
+
+    const std::string marker = root + "\\marker.txt";
+    ::DeleteFileA(marker.c_str());
+    ::SetEnvironmentVariableA("QV_MARKER", marker.c_str());
+
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    const bool started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
+                                          &startup, &info) != 0;
+    Check(started, "Quorvane.exe -M started");
+    if (!started) return 1;
+
+    FindMenu find{info.dwProcessId, nullptr};
+    for (int i = 0; i < 300 && !find.window; ++i) {
+        ::Sleep(100);
+        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
+    }
+    Check(find.window != nullptr, "the menu window appeared");
+    if (find.window) {
+        Check((::GetWindowLongA(find.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, "the menu is top-most");
+        HWND list = ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr);
+        const std::vector<std::string> rows = ReadRows(info.hProcess, list);
+        Check(rows == std::vector<std::string>{"Stock Importer - import stock records from CSV",
+                                               "Batch Invoicer - print and e-mail invoices in bulk"},
+              "rows read from outside: " + std::to_string(rows.size()));
+        for (const auto& row : rows) std::printf("     row: %s\n", row.c_str());
+
+        const RECT rect = RowRect(info.hProcess, list, 1);
+        POINT point{rect.left + 10, (rect.top + rect.bottom) / 2};
+        ::ClientToScreen(list, &point);
+        ClickAt(point);
+
+        std::string text;
+        for (int i = 0; i < 300 && text.empty(); ++i) {
+            ::Sleep(100);
+            text = ReadAll(marker);
+        }
+        Check(!text.empty(), "the tool wrote its marker");
+        const std::string folder = root + "\\Tools\\BatchInvoicer";
+        Check(text.find("exe=" + folder + "\\BatchInvoicer.exe") != std::string::npos, "the clicked tool ran");
+        Check(text.find("cwd=" + folder) != std::string::npos, "in its own folder");
+        Check(text.find("-run now") != std::string::npos, "with its arguments");
+        std::printf("     marker: %s\n", text.c_str());
+    }
+    const bool exited = ::WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
+    Check(exited, "the unpinned menu ended after the start");
+    DWORD code = 1;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    Check(exited && code == 0, "with exit code 0");
+    if (!exited) ::TerminateProcess(info.hProcess, 1);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+
+    const std::string rewritten = ReadAll(ini);
+    Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,
+          "SAGE.INI starts its add-ins with the menu's own entry");
+    if (savedIni.empty()) ::DeleteFileA(ini.c_str());
+    else WriteAll(ini, savedIni);
+    std::printf("%d failure(s)\n", failures);
+    return failures == 0 ? 0 : 1;
+}
