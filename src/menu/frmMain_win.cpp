@@ -14,7 +14,7 @@
 #include "dialogs/frmGetRss_win.h"
 #include "menu/menu_layout.h"
 #include "menu/sage_ini_win.h"
-#include "menu/tool_list.h"
+#include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
@@ -224,22 +224,8 @@ void frmMain::BuildToolList(bool refresh) {
     records_.clear();
 
     sageIniPath_ = FindSageIni();
-    std::string bytes;
-    SageIniState state = SageIniState::NotFound;
-    if (!sageIniPath_.empty()) {
-        const ReadStatus read = ReadTextFileEx(sageIniPath_, bytes);
-        state = read == ReadStatus::Ok ? SageIniState::Read
-                : read == ReadStatus::Failed ? SageIniState::Unreadable : SageIniState::NotFound;
-    }
-    const std::string folder = ProgramFolder();
     SettingsDescriptionSource source;
-    ToolListInput input;
-    input.state = state;
-    input.fileBytes = bytes;
-    input.programFolder = folder;
-    input.refresh = refresh;
-    input.ansiFromUtf16 = &AnsiText;
-    const ToolList tools = BuildToolListData(input, source);
+    const ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
 
     // Measured in the list's font, as the hidden sizing label would be.
     int widestText = 0;
@@ -258,7 +244,6 @@ void frmMain::BuildToolList(bool refresh) {
         ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     }
 
-    if (tools.write == SectionWrite::Write) WriteTextFileIfUnchanged(sageIniPath_, bytes, tools.newText);
     if (!tools.scanned) return;
 
     RECT work{};
