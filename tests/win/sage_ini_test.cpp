@@ -220,6 +220,7 @@ TEST(LoadToolList, NeverOverwritesAFileThatChangedOrVanishedMeanwhile) {
     EXPECT_FALSE(changed.written);
     EXPECT_EQ(ReadBytes(ini), byOtherProgram);
 
+    WriteBytes(ini, TypicalSageIni());
     FixtureSource deleting;
     deleting.whileBuilding = [&] { ::DeleteFileA(ini.c_str()); };
     EXPECT_FALSE(LoadToolList(ini, "C:\\Pelto\\Menu", false, deleting).written);
