@@ -19,8 +19,13 @@ for _ in $(seq 1 60); do
 done
 sleep 1.5
 mkdir -p "$(dirname "$out")"
-import -window root "$out"
+shot=""
+for _ in 1 2 3; do
+  if import -window root "$out" 2>/dev/null; then shot=1; break; fi
+  sleep 1
+done
 wineserver -k || true
 wait $pid 2>/dev/null || true
 [ -n "$found" ] || { echo "no Quorvane window appeared"; exit 1; }
+[ -n "$shot" ] || { echo "could not take the screenshot"; exit 1; }
 echo "screenshot at $dpi dpi: $out"

@@ -19,7 +19,10 @@ scripts/with-display.sh bash -c '
   set -u
   bash scripts/wine-prefix.sh "$QUORVANE_WINEPREFIX" || exit 1
   export WINEPREFIX="$QUORVANE_WINEPREFIX"
-  wineserver -p 60
+  wineserver -p
+  # Start Wine'"'"'s own services now, away from ctest: services started by a
+  # test would inherit its output pipes and keep ctest waiting for them.
+  wine cmd /c exit </dev/null >/dev/null 2>&1
   ctest --test-dir build/win32 --output-on-failure
   rc=$?
   wineserver -k
