@@ -1,92 +1,514 @@
 #include "about/frmAbout_win.h"
 
-#include <string>
+#include <commctrl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "about/automation_win.h"
+#include "about/update_check_win.h"
+#include "app/library.h"
 #include "app/library_win.h"
 #include "app/shared_values.h"
-#include "app/window_win.h"
+#include "dialogs/frmGlobal_win.h"
+#include "dialogs/frmHelp_win.h"
+#include "resources/resource.h"
 #include "resources/version.h"
+#include "settings/settings.h"
 
 namespace {
 
-constexpr int kExitId = 1;
+constexpr char kClassName[] = "QuorvaneAbout";
+// The design's MS Sans Serif is a bitmap font that does not scale; its
+// TrueType twin has the same metrics and stays sharp at every DPI.
+constexpr char kFontFace[] = "Microsoft Sans Serif";
+constexpr char kCornerFontFace[] = "Arial";
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
+constexpr COLORREF kVisitedMagenta = RGB(255, 0, 255);
+constexpr COLORREF kLineGrey = RGB(128, 128, 128);
+constexpr UINT_PTR kSubclassId = 1;
 
-class frmAbout : public BaseWindow {
-public:
-    void Show(HWND owner) {
-        Register("QuorvaneAbout", static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), nullptr, nullptr);
-        const UINT dpi = WindowDpi(owner);
-        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-        const std::string caption = std::string("About ") + QV_FILE_DESCRIPTION;
-        if (!Create("QuorvaneAbout", caption.c_str(), style, WS_EX_DLGMODALFRAME, 0, 0, 100, 100, owner)) return;
-        const SIZE outer = OuterSizeForClient(Hwnd(), Twips(8415, dpi), Twips(4695, dpi), dpi);
-        RECT work{};
-        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        ::SetWindowPos(Hwnd(), nullptr, work.left + (work.right - work.left - outer.cx) / 2,
-                       work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy, SWP_NOZORDER);
-        RunModal(Hwnd(), owner);
-    }
+enum class Look { Picture, Bold, Link, Plain, Corner, Button };
 
-protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        switch (message) {
-        case WM_CREATE: {
-            Shared().EndRequested = false;
-            const UINT dpi = WindowDpi(Hwnd());
-            font_ = MakeFont("Microsoft Sans Serif", 9.75, true, dpi);
-            const std::string version = std::string("Version: ") + QV_VERSION_TEXT;
-            const struct {
-                const char* text;
-                int left, top, width, height;
-                DWORD style;
-                int id;
-            } items[] = {
-                {QV_FILE_DESCRIPTION, 4560, 120, 3735, 240, SS_LEFT, 0},
-                {version.c_str(), 4560, 420, 3735, 240, SS_LEFT, 0},
-                {"Copyright " QV_LEGAL_COPYRIGHT, 240, 3607, 6000, 240, SS_LEFT, 0},
-                {QV_LEGAL_TRADEMARKS, 120, 4200, 8175, 495, SS_CENTER, 0},
-            };
-            for (const auto& item : items) {
-                HWND label = ::CreateWindowExA(0, "STATIC", item.text, WS_CHILD | WS_VISIBLE | item.style,
-                                               Twips(item.left, dpi), Twips(item.top, dpi), Twips(item.width, dpi),
-                                               Twips(item.height, dpi), Hwnd(), nullptr, nullptr, nullptr);
-                ::SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-            }
-            HWND ok = ::CreateWindowExA(0, "BUTTON", Shared().MenuShown ? "Exit" : "Continue",
-                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, Twips(6720, dpi),
-                                        Twips(3555, dpi), Twips(1455, dpi), Twips(345, dpi), Hwnd(),
-                                        reinterpret_cast<HMENU>(kExitId), nullptr, nullptr);
-            ::SendMessageA(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-            ::SetFocus(ok);
-            return 0;
-        }
-        case WM_CTLCOLORSTATIC:
-            ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
-            return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
-        case WM_COMMAND:
-            if (LOWORD(wParam) == kExitId || LOWORD(wParam) == IDCANCEL) Close();
-            return 0;
-        case WM_CLOSE:
-            Close();
-            return 0;
-        default:
-            return BaseWindow::HandleMessage(message, wParam, lParam);
-        }
-    }
-
-private:
-    void Close() {
-        // Re-enable the owner first, so activation returns to it and not to
-        // some other program's window.
-        if (HWND owner = ::GetWindow(Hwnd(), GW_OWNER)) ::EnableWindow(owner, TRUE);
-        ::DestroyWindow(Hwnd());
-    }
-    unique_hfont font_;
+struct ControlDesign {
+    AboutControl id;
+    Look look;
+    const char* caption;
+    bool autoSize;
+    bool visible;
+    const char* tooltip;
 };
+
+// In tab order first (the three buttons), then the rest; labels take no focus.
+constexpr ControlDesign kDesign[] = {
+    {cmdOK, Look::Button, "Exit", false, true, "Click this button to close the About dialog"},
+    {cmdWebUpdate, Look::Button, "Check for Update", false, true,
+     "Click this button to check whether there are any updates available for this program.  If there are they will "
+     "be installed automatically."},
+    {cmdEula, Look::Button, "EULA", false, true, "Click this button to view the End User Licence Agreement (EULA)"},
+    {Image1, Look::Picture, "", false, true, nullptr},
+    {lblTitle, Look::Bold, "Application Title", true, true, nullptr},
+    {lblVersion, Look::Bold, "Version", true, true, nullptr},
+    {lblRegion, Look::Bold, "Region", true, true, nullptr},
+    {lblWb, Look::Bold, "Web:", true, true, nullptr},
+    {lblWeb, Look::Link, "Your Pelto Reseller", true, true, nullptr},
+    {lblHp, Look::Bold, "Help:", true, true, nullptr},
+    {lblHlp, Look::Link, "Pelto Installation Notes", true, true, nullptr},
+    {lblLg, Look::Bold, "Legal:", true, true, nullptr},
+    {lblPnote, Look::Link, "Privacy Notice", true, true, nullptr},
+    {lblEm, Look::Bold, "Email:", true, false, nullptr},
+    {lblEmail, Look::Link, "support@pelto.co.uk", true, false, nullptr},
+    {lblUpdate, Look::Bold, "Click this button to check that your program is up to date ==>", false, true, nullptr},
+    {lblCopyright, Look::Bold, "Copyright", true, true, nullptr},
+    {lblTrade, Look::Plain, "Sage", false, true, nullptr},
+    {lblDvr, Look::Corner, "v34", true, true, nullptr},
+};
+
+const ControlDesign& DesignOf(AboutControl control) {
+    for (const ControlDesign& d : kDesign)
+        if (d.id == control) return d;
+    return kDesign[0];
+}
+
+bool IsLink(AboutControl control) { return DesignOf(control).look == Look::Link; }
+
+// A set-up step that fails is skipped and the set-up goes on.
+template <typename Step>
+void Try(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
 
 }  // namespace
 
+AboutEnvironment AboutEnvironment::Program() {
+    AboutEnvironment env;
+    env.facts.fileDescription = QV_FILE_DESCRIPTION;
+    env.facts.legalCopyright = QV_LEGAL_COPYRIGHT;
+    env.facts.legalTrademarks = QV_LEGAL_TRADEMARKS;
+    env.facts.major = QV_VERSION_MAJOR;
+    env.facts.minor = QV_VERSION_MINOR;
+    env.facts.revision = QV_VERSION_REVISION;
+    env.programFolder = ProgramFolder();
+    env.createUpdater = &CreateUpdater;
+    env.openWebPage = [](std::string_view key, HWND owner, std::string_view extra) { OpenWebPage(key, owner, extra); };
+    env.startEmail = [](std::string_view address, HWND owner) { StartEmail(address, owner); };
+    env.messageBox = SystemMessageBox();
+    env.showDocumentViewer = &RunDocumentViewer;
+    env.showGlobalOptions = &RunGlobalOptions;
+    env.runUpdateCheck = &RunUpdateCheck;
+    return env;
+}
+
+frmAbout::frmAbout(AboutEnvironment environment) : env_(std::move(environment)) {
+    colours_.fill(kBlack);
+    for (const ControlDesign& d : kDesign)
+        if (d.look == Look::Link) colours_[d.id] = kLinkBlue;
+}
+
+frmAbout::~frmAbout() {
+    if (Hwnd()) Unload();
+}
+
+bool frmAbout::Load(HWND owner) {
+    owner_ = owner;
+    icons_.Load();
+    Register(kClassName, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), icons_.big.get(), icons_.little.get());
+    // A fixed dialog frame with only the close box; owned, so it stays out of
+    // the task bar.
+    if (!Create(kClassName, "About", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_DLGMODALFRAME, 0, 0,
+                100, 100, owner))
+        return false;
+    icons_.Apply(Hwnd());
+    dpi_ = WindowDpi(Hwnd());
+    CreateFonts();
+    CreateControls();
+    SetUp();
+    ApplyLayout();
+    CentreOnScreen();
+    return true;
+}
+
+void frmAbout::Show() {
+    if (!Hwnd()) return;
+    focus_.Start(controls_[cmdOK]);
+    RunModal(Hwnd(), owner_);
+}
+
+void frmAbout::Unload() {
+    CloseModalWindow(Hwnd(), owner_);
+}
+
+void frmAbout::OnDestroyed() { oWod_.reset(); }
+
+void frmAbout::CreateFonts() {
+    boldFont_ = MakeFont(kFontFace, 9.75, true, dpi_);
+    linkFont_ = MakeFont(kFontFace, 9.75, true, dpi_, true);
+    defaultFont_ = MakeFont(kFontFace, 8.25, false, dpi_);
+    cornerFont_ = MakeFont(kCornerFontFace, 8.25, false, dpi_);
+}
+
+HFONT frmAbout::FontOf(AboutControl control) const {
+    switch (DesignOf(control).look) {
+    case Look::Bold:
+        return boldFont_.get();
+    case Look::Link:
+        return linkFont_.get();
+    case Look::Corner:
+        return cornerFont_.get();
+    default:
+        return defaultFont_.get();
+    }
+}
+
+void frmAbout::CreateControls() {
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    for (const ControlDesign& d : kDesign) {
+        DWORD style = WS_CHILD | (d.visible ? WS_VISIBLE : 0);
+        const char* className = WC_STATICA;
+        int id = 100 + d.id;
+        switch (d.look) {
+        case Look::Button:
+            className = WC_BUTTONA;
+            style |= WS_TABSTOP | (d.id == cmdOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            if (d.id == cmdOK) id = IDOK;  // Enter presses it
+            break;
+        case Look::Picture:
+            style |= SS_OWNERDRAW;
+            break;
+        case Look::Plain:
+            style |= SS_CENTER | SS_NOPREFIX;
+            break;
+        default:
+            // Links and lblUpdate act on the mouse; lblDvr shows a tooltip.
+            style |= SS_NOPREFIX | SS_NOTIFY | (d.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT | SS_ENDELLIPSIS);
+            break;
+        }
+        controls_[d.id] = ::CreateWindowExA(0, className, d.caption, style, 0, 0, 0, 0, Hwnd(),
+                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(d.id)), FALSE);
+        if (d.autoSize) AutoSize(d.id);
+    }
+    ::SetWindowSubclass(controls_[cmdWebUpdate], &frmAbout::ButtonSubclass, kSubclassId,
+                        reinterpret_cast<DWORD_PTR>(this));
+
+    picture_.reset(static_cast<HBITMAP>(::LoadImageA(instance, MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+
+    tooltips_.Create(Hwnd(), dpi_);
+    for (const ControlDesign& d : kDesign)
+        if (d.tooltip || d.id == lblDvr) tooltips_.Add(controls_[d.id], d.tooltip ? d.tooltip : "");
+}
+
+void frmAbout::SetUp() {
+    SharedValues& shared = Shared();
+    const ProgramFacts& facts = env_.facts;
+
+    // 1. The updater object; without one the update button says so later.
+    Try([&] {
+        oWod_ = env_.createUpdater ? env_.createUpdater(env_.programFolder) : nullptr;
+        if (oWod_) {
+            oWod_->VerifyDownloads = true;
+            oWod_->CloseProgramToInstall = true;
+            oWod_->ShowOwnWindow = false;
+        }
+    });
+    // 2.
+    shared.EndRequested = false;
+    // 3, 4, 5: a title too long for the design makes the dialog wider.
+    Try([&] { ::SetWindowTextA(Hwnd(), AboutCaption(facts).c_str()); });
+    Try([&] { SetCaption(lblTitle, facts.fileDescription); });
+    Try([&] { widthExcess_ = TitleWidthExcess(layout_, layout_.controls[lblTitle].width); });
+    // 6.
+    Try([&] { SetCaption(cmdOK, CloseButtonCaption(shared.MenuShown)); });
+    // 7. SdoInfoText is asked in every case, even when its text is not shown.
+    Try([&] {
+        VersionLineInput in;
+        in.facts = facts;
+        in.sdoProgId = shared.SdoProgId;
+        in.sdoInfoText = SdoInfoText(shared.SdoInfo);
+        in.noSdoInfo = shared.NoSdoInfo;
+        in.regionName = shared.RegionName;
+        in.regionDetail1 = shared.RegionDetail1;
+        in.regionDetail2 = shared.RegionDetail2;
+        SetCaption(lblVersion, VersionLine(in));
+        if (!in.sdoProgId.empty()) ProbeSdoEngine();
+        SetCaption(lblRegion, RegionLine(in));
+    });
+    // 8.
+    Try([&] { WidenAboutLayout(layout_, widthExcess_); });
+    // 9. Both names are always tested.
+    Try([&] {
+        const auto candidates = EulaCandidates(env_.programFolder, shared.EulaSuffix);
+        const bool variant = FileExists(candidates[0]);
+        const bool plain = FileExists(candidates[1]);
+        ::ShowWindow(controls_[cmdEula], variant || plain ? SW_SHOWNA : SW_HIDE);
+    });
+    // 10. lblDvr keeps its caption, and the size it took from it.
+    Try([&] {
+        PlaceCornerLabel(layout_, layout_.controls[lblDvr].width, layout_.controls[lblDvr].height);
+        tooltips_.SetText(controls_[lblDvr], LibraryTooltip(LibraryVersion));
+    });
+    // 11 to 14.
+    Try([&] { SetCaption(lblWeb, "Your Pelto Reseller"); });
+    Try([&] { SetCaption(lblEmail, shared.SupportEmail); });
+    Try([&] { SetCaption(lblCopyright, CopyrightLine(facts)); });
+    Try([&] { SetCaption(lblTrade, facts.legalTrademarks); });
+    // 15.
+    Try([&] { lastUpdateCheck_ = MRegistry::GetUserSetting("UpdateChk", ""); });
+    Try([&] { updateLogText_ = MRegistry::GetUserSetting("UpdateLog", ""); });
+    // 16.
+    Try([&] { SetCaption(lblUpdate, UpdateLine(shared.AvailableUpdate, lastUpdateCheck_)); });
+}
+
+void frmAbout::ProbeSdoEngine() {
+    AutomationObject engine = AutomationObject::Create(Shared().SdoProgId);
+    if (!engine) return;
+    if (const auto version = engine.GetText("DLLVersion"))
+        SetCaption(lblVersion, WindowText(controls_[lblVersion]) + *version);
+}
+
+void frmAbout::SetCaption(AboutControl control, const std::string& text) {
+    ::SetWindowTextA(controls_[control], text.c_str());
+    if (DesignOf(control).autoSize) AutoSize(control);
+}
+
+void frmAbout::AutoSize(AboutControl control) {
+    HWND label = controls_[control];
+    const std::string text = WindowText(label);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, FontOf(control));
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    TwipRect& r = layout_.controls[control];
+    r.width = TwipsOf(size.cx, dpi_);
+    r.height = TwipsOf(metrics.tmHeight, dpi_);
+}
+
+void frmAbout::ApplyLayout() {
+    for (int i = 0; i < AboutControlCount; ++i) {
+        const TwipRect& r = layout_.controls[i];
+        const int left = PixelsOf(r.left, dpi_), top = PixelsOf(r.top, dpi_);
+        ::SetWindowPos(controls_[i], nullptr, left, top, PixelsOf(r.Right(), dpi_) - left,
+                       PixelsOf(r.top + r.height, dpi_) - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    const SIZE outer =
+        OuterSizeForClient(Hwnd(), PixelsOf(layout_.clientWidth, dpi_), PixelsOf(layout_.clientHeight, dpi_), dpi_);
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+void frmAbout::CentreOnScreen() {
+    MONITORINFO monitor{sizeof(monitor)};
+    ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    RECT window{};
+    ::GetWindowRect(Hwnd(), &window);
+    const int width = window.right - window.left, height = window.bottom - window.top;
+    ::SetWindowPos(Hwnd(), nullptr, work.left + std::max(0L, (work.right - work.left - width) / 2),
+                   work.top + std::max(0L, (work.bottom - work.top - height) / 2), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void frmAbout::SetUpdateLine(const std::string& text) { SetCaption(lblUpdate, text); }
+
+int frmAbout::IndexOf(HWND control) const {
+    for (int i = 0; i < AboutControlCount; ++i)
+        if (controls_[i] == control) return i;
+    return -1;
+}
+
+void frmAbout::cmdOK_Click() { Unload(); }
+
+void frmAbout::Link_Click(AboutControl label) {
+    if (!IsLink(label)) return;
+    colours_[label] = kVisitedMagenta;
+    ::InvalidateRect(controls_[label], nullptr, TRUE);
+    switch (label) {
+    case lblWeb:
+        if (env_.openWebPage) env_.openWebPage("about", Hwnd(), "");
+        break;
+    case lblHlp:
+        if (env_.openWebPage) env_.openWebPage("abthelp", Hwnd(), "");
+        break;
+    case lblPnote:
+        if (env_.openWebPage) env_.openWebPage("privacy", Hwnd(), "");
+        break;
+    case lblEmail:
+        if (env_.startEmail) env_.startEmail(WindowText(controls_[lblEmail]), Hwnd());
+        break;
+    default:
+        break;
+    }
+}
+
+void frmAbout::cmdEula_Click() {
+    Shared().RequestedDocument = "EULA";
+    if (env_.showDocumentViewer) env_.showDocumentViewer(Hwnd());
+    Shared().RequestedDocument.clear();
+    // An agreement turned down in the viewer ends the program: the dialog
+    // steps aside so that its owner can end it.
+    if (Shared().EndRequested && Hwnd()) Unload();
+}
+
+void frmAbout::lblUpdate_DblClick() {
+    const SharedValues& shared = Shared();
+    if (env_.messageBox)
+        env_.messageBox(Hwnd(), UpdateDetailsText(shared.AvailableUpdate, shared.AvailableUpdateInfo, updateLogText_),
+                        ProgramTitle(), MB_OK);
+}
+
+void frmAbout::cmdWebUpdate_MouseUp(int button) {
+    if (button == 2 && env_.showGlobalOptions) env_.showGlobalOptions(Hwnd());
+}
+
+void frmAbout::cmdWebUpdate_Click() {
+    const SharedValues& shared = Shared();
+    if (shared.UpdateBlocked) return;
+    if (shared.UpdateCheckDisabled) {
+        if (env_.messageBox)
+            env_.messageBox(Hwnd(), kUpdateCheckDisabledMessage, kUpdateCheckCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!oWod_) {
+        // No check can be made without the updater.
+        if (env_.messageBox)
+            env_.messageBox(Hwnd(), kUpdaterMissingMessage, kUpdateCheckCaption, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (env_.runUpdateCheck) env_.runUpdateCheck(*this);
+}
+
+void frmAbout::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(Hwnd(), &ps);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, kLineGrey);
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    for (const TwipLine& line : layout_.lines) {
+        const int y = PixelsOf(line.y, dpi_);
+        ::MoveToEx(dc, PixelsOf(line.x1, dpi_), y, nullptr);
+        ::LineTo(dc, PixelsOf(line.x2, dpi_) + 1, y);  // the end point is part of the line
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(pen);
+    ::EndPaint(Hwnd(), &ps);
+}
+
+void frmAbout::DrawPicture(const DRAWITEMSTRUCT& item) {
+    const RECT& r = item.rcItem;
+    ::FillRect(item.hDC, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    if (!picture_) return;
+    BITMAP bm{};
+    ::GetObjectA(picture_.get(), sizeof(bm), &bm);
+    HDC memory = ::CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = ::SelectObject(memory, picture_.get());
+    const int boxW = r.right - r.left, boxH = r.bottom - r.top;
+    if (bm.bmWidth == boxW && bm.bmHeight == boxH) {
+        ::BitBlt(item.hDC, r.left, r.top, boxW, boxH, memory, 0, 0, SRCCOPY);
+    } else {
+        // At DPIs between the two drawn sizes the picture is scaled, smoothly.
+        ::SetStretchBltMode(item.hDC, HALFTONE);
+        ::SetBrushOrgEx(item.hDC, 0, 0, nullptr);
+        ::StretchBlt(item.hDC, r.left, r.top, boxW, boxH, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    }
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+}
+
+void frmAbout::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    CreateFonts();
+    for (const ControlDesign& d : kDesign) {
+        ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(d.id)), FALSE);
+        if (d.autoSize) AutoSize(d.id);
+    }
+    PlaceCornerLabel(layout_, layout_.controls[lblDvr].width, layout_.controls[lblDvr].height);
+    picture_.reset(static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
+                                                     MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    tooltips_.SetDpi(dpi_);
+    ApplyLayout();
+    if (suggested)
+        ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR data) {
+    auto* self = reinterpret_cast<frmAbout*>(data);
+    try {
+        if (message == WM_RBUTTONUP) self->cmdWebUpdate_MouseUp(2);
+        else if (message == WM_LBUTTONUP) self->cmdWebUpdate_MouseUp(1);
+        else if (message == WM_MBUTTONUP) self->cmdWebUpdate_MouseUp(4);
+    } catch (const std::exception&) {
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &frmAbout::ButtonSubclass, kSubclassId);
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (id == IDOK || id == IDCANCEL) {
+            cmdOK_Click();
+            return 0;
+        }
+        const auto control = static_cast<AboutControl>(id - 100);
+        if (id < 100 || id >= 100 + AboutControlCount) return 0;
+        if (control == cmdEula && code == BN_CLICKED) cmdEula_Click();
+        else if (control == cmdWebUpdate && code == BN_CLICKED) cmdWebUpdate_Click();
+        else if (IsLink(control) && code == STN_CLICKED) Link_Click(control);
+        else if (control == lblUpdate && code == STN_DBLCLK) lblUpdate_DblClick();
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const int index = IndexOf(reinterpret_cast<HWND>(lParam));
+        ::SetTextColor(dc, index >= 0 ? colours_[index] : kBlack);
+        ::SetBkColor(dc, RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    }
+    case WM_SETCURSOR: {
+        const int index = IndexOf(reinterpret_cast<HWND>(wParam));
+        if (index >= 0 && IsLink(static_cast<AboutControl>(index))) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    }
+    case WM_DRAWITEM:
+        DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_ACTIVATE:
+        focus_.OnActivate(Hwnd(), wParam);
+        return 0;
+    case 0x02E0:  // WM_DPICHANGED
+        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_CLOSE:
+        Unload();
+        return 0;
+    default:
+        break;
+    }
+    return BaseWindow::HandleMessage(message, wParam, lParam);
+}
+
 void RunAboutDialog(HWND owner) {
     frmAbout about;
-    about.Show(owner);
+    if (about.Load(owner)) about.Show();
 }

@@ -1,5 +1,117 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "about/about_content.h"
+#include "about/updater.h"
+#include "app/handles_win.h"
+#include "app/window_win.h"
+#include "dialogs/dialog_parts_win.h"
+
+class frmAbout;
+
+// What the About dialog takes from the rest of the program: the program's
+// version information and folder, and every operation whose effect reaches
+// outside the dialog, so that a test can watch them.
+struct AboutEnvironment {
+    ProgramFacts facts;
+    std::string programFolder;
+    std::function<std::unique_ptr<Updater>(const std::string& programFolder)> createUpdater;
+    std::function<void(std::string_view pageKey, HWND owner, std::string_view extra)> openWebPage;
+    std::function<void(std::string_view address, HWND owner)> startEmail;
+    MessageBoxFunction messageBox;
+    std::function<void(HWND owner)> showDocumentViewer;  // frmHelp, modal
+    std::function<void(HWND owner)> showGlobalOptions;   // frmGlobal, modal
+    std::function<void(frmAbout& about)> runUpdateCheck;
+
+    // The program's own: its version resource's texts, its folder, the
+    // library routines, the real windows and message boxes.
+    static AboutEnvironment Program();
+};
+
+// The About dialog: the program's title and version, the SDO engine, the
+// region, links, the agreement button and the update button.
+class frmAbout : public BaseWindow {
+public:
+    explicit frmAbout(AboutEnvironment environment = AboutEnvironment::Program());
+    ~frmAbout() override;
+
+    // Creates the dialog, hidden, owned by owner, and runs its set-up. False
+    // when the window could not be created.
+    bool Load(HWND owner);
+    // Shows the loaded dialog modally and returns when it has closed.
+    void Show();
+    // Closes (unloads) the dialog; its updater object is released.
+    void Unload();
+
+    HWND ControlHwnd(AboutControl control) const { return controls_[control]; }
+    // Where every control and line is, in twips, after the set-up.
+    const AboutLayout& Layout() const { return layout_; }
+    int WidthExcess() const { return widthExcess_; }
+    COLORREF TextColour(AboutControl control) const { return colours_[control]; }
+
+    // The dialog's fields.
+    Updater* oWod() const { return oWod_.get(); }
+    const std::string& LastUpdateCheck() const { return lastUpdateCheck_; }
+    const std::string& UpdateLogText() const { return updateLogText_; }
+
+    // For the update check: replaces the text of the update line.
+    void SetUpdateLine(const std::string& text);
+
+    // Handlers.
+    void cmdOK_Click();
+    void Link_Click(AboutControl label);  // lblWeb, lblHlp, lblPnote or lblEmail
+    void cmdEula_Click();
+    void lblUpdate_DblClick();
+    void cmdWebUpdate_MouseUp(int button);  // 1 left, 2 right, 4 middle
+    void cmdWebUpdate_Click();
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroyed() override;
+
+private:
+    void CreateControls();
+    void CreateFonts();
+    void SetUp();
+    void ProbeSdoEngine();
+    void SetCaption(AboutControl control, const std::string& text);
+    void AutoSize(AboutControl control);
+    HFONT FontOf(AboutControl control) const;
+    void ApplyLayout();
+    void CentreOnScreen();
+    void Paint();
+    void DrawPicture(const DRAWITEMSTRUCT& item);
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
+    int IndexOf(HWND control) const;
+    static LRESULT CALLBACK ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                           DWORD_PTR self);
+
+    AboutEnvironment env_;
+    HWND owner_ = nullptr;
+    UINT dpi_ = 96;
+    std::array<HWND, AboutControlCount> controls_{};
+    std::array<COLORREF, AboutControlCount> colours_{};
+    AboutLayout layout_ = AboutDesignLayout();
+    int widthExcess_ = 0;
+    Tooltips tooltips_;
+    FocusKeeper focus_;
+    unique_hfont boldFont_;
+    unique_hfont linkFont_;
+    unique_hfont defaultFont_;
+    unique_hfont cornerFont_;
+    unique_hbitmap picture_;
+    ProgramIcons icons_;
+
+    std::unique_ptr<Updater> oWod_;
+    std::string lastUpdateCheck_;
+    std::string updateLogText_;
+};
+
 // Shows the About dialog modally, owned by owner, and returns when it closes.
 void RunAboutDialog(HWND owner);

@@ -1,0 +1,7 @@
+#pragma once
+#include "app/shared_values.h"
+
+// Gives the About dialog's values (support address, region, ...) their
+// start-up state. Only texts that are still empty are filled, so a value
+// that start-up already decided is kept.
+void InitAboutValues(SharedValues& values);

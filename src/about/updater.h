@@ -1,0 +1,29 @@
+#pragma once
+#include <memory>
+#include <string>
+
+// The program's own updater object, in place of an outside updater
+// component: the About dialog creates one when it opens (its oWod), sets its
+// options, and releases it when it closes. The update check drives it.
+class Updater {
+public:
+    explicit Updater(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+    virtual ~Updater() = default;
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    // The folder whose files an update replaces, without a trailing backslash.
+    const std::string& ProgramFolder() const { return programFolder_; }
+
+    // The three options the dialog sets when it creates the object.
+    bool VerifyDownloads = false;        // refuse a download whose hash or signature does not match
+    bool CloseProgramToInstall = false;  // ask the program to end so its files can be replaced
+    bool ShowOwnWindow = true;           // the dialog shows progress itself, so it turns this off
+
+private:
+    std::string programFolder_;
+};
+
+// A new updater for the program in programFolder, or nullptr when it cannot
+// work: without a folder it would not know what to replace.
+std::unique_ptr<Updater> CreateUpdater(const std::string& programFolder);

@@ -1,0 +1,58 @@
+#pragma once
+#include <windows.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "app/handles_win.h"
+
+// Pieces the About dialog, Global Options and the document viewer share.
+
+// Stands in for MessageBoxA wherever a test has to see the box instead.
+using MessageBoxFunction = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT flags)>;
+MessageBoxFunction SystemMessageBox();
+
+// Twips and pixels for geometry kept in single precision.
+inline int PixelsOf(float twips, UINT dpi) {
+    return static_cast<int>(std::lround(twips * static_cast<float>(dpi) / 1440.0f));
+}
+inline float TwipsOf(int pixels, UINT dpi) { return static_cast<float>(pixels) * 1440.0f / static_cast<float>(dpi); }
+
+// The program's icon at the system's large and small sizes.
+struct ProgramIcons {
+    unique_hicon big;
+    unique_hicon little;
+    void Load();
+    // Gives them to window, for its caption and Alt+Tab.
+    void Apply(HWND window) const;
+};
+
+// A tooltip control for owner's child windows; texts are copied.
+class Tooltips {
+public:
+    void Create(HWND owner, UINT dpi);
+    void Add(HWND control, const std::string& text);
+    void SetText(HWND control, const std::string& text);
+    void SetDpi(UINT dpi);
+    HWND Hwnd() const { return tooltip_; }
+
+private:
+    HWND owner_ = nullptr;
+    HWND tooltip_ = nullptr;
+};
+
+// Keeps the focused control across deactivation, as dialog boxes do: the
+// first control gets it at the first activation.
+class FocusKeeper {
+public:
+    void Start(HWND firstControl) { last_ = firstControl; }
+    void OnActivate(HWND window, WPARAM wParam);
+
+private:
+    HWND last_ = nullptr;
+};
+
+// Closes a modal window: its owner is enabled first, so that activation
+// returns to the owner and not to another program's window.
+void CloseModalWindow(HWND window, HWND owner);

@@ -1,0 +1,218 @@
+#include "dialogs/frmGlobal_win.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "about/automation_win.h"
+#include "app/errors.h"
+#include "dialogs/global_options.h"
+#include "app/shared_values.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kClassName[] = "QuorvaneGlobalOptions";
+constexpr char kFontFace[] = "Microsoft Sans Serif";
+constexpr COLORREF kNoteBlue = RGB(0, 0, 255);
+constexpr int kClientWidth = 4950;
+constexpr int kClientHeight = 3495;
+// fraMain's corner: the options, cmdTest and lblLabel(0) are placed inside it.
+constexpr int kFrameLeft = 120;
+constexpr int kFrameTop = 120;
+constexpr int kLabelId = 200;  // + n: lblLabel(n)
+constexpr int kCheckId = 300;  // + n: chkBox(n)
+constexpr int kTestId = 400;
+
+std::string ComputerName() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof(name);
+    return ::GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+}
+
+}  // namespace
+
+GlobalOptionsEnvironment GlobalOptionsEnvironment::Program() {
+    GlobalOptionsEnvironment env;
+    env.applicationProgId = kSageApplicationProgId;
+    env.messageBox = SystemMessageBox();
+    return env;
+}
+
+frmGlobal::frmGlobal(GlobalOptionsEnvironment environment) : env_(std::move(environment)) {}
+
+frmGlobal::~frmGlobal() {
+    if (Hwnd()) Unload();
+}
+
+HWND frmGlobal::MakeControl(const char* className, const char* text, DWORD style, int left, int top, int width,
+                            int height, int id, HFONT font) {
+    HWND control = ::CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                                     Twips(left, dpi_), Twips(top, dpi_), Twips(width, dpi_), Twips(height, dpi_),
+                                     Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                     ::GetModuleHandleA(nullptr), nullptr);
+    ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+bool frmGlobal::Load(HWND owner) {
+    owner_ = owner;
+    icons_.Load();
+    Register(kClassName, ::GetSysColorBrush(COLOR_BTNFACE), icons_.big.get(), icons_.little.get());
+    if (!Create(kClassName, "Global Options", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                WS_EX_DLGMODALFRAME, 0, 0, 100, 100, owner))
+        return false;
+    icons_.Apply(Hwnd());
+    dpi_ = WindowDpi(Hwnd());
+    font_ = MakeFont(kFontFace, 8.25, false, dpi_);
+    boldFont_ = MakeFont(kFontFace, 8.25, true, dpi_);
+    tooltips_.Create(Hwnd(), dpi_);
+
+    // Created in the order Tab walks them: the options top to bottom with the
+    // Test button on the line of the option it tests, then OK and Cancel.
+    labels_[0] = MakeControl(WC_STATICA, "These option will affect all the Pelto software on this computer",
+                             SS_LEFT | SS_NOPREFIX, kFrameLeft + 120, kFrameTop + 240, 4695 - 240, 240,
+                             kLabelId, font_.get());
+    for (const GlobalOption& option : kGlobalOptions) {
+        const int top = kFrameTop + option.lineTop;
+        labels_[option.index] = MakeControl(WC_STATICA, option.text, SS_LEFT | SS_NOPREFIX | SS_NOTIFY,
+                                            kFrameLeft + 240, top, 3360 - 240 - 60, 195, kLabelId + option.index,
+                                            font_.get());
+        checks_[option.index] = MakeControl(WC_BUTTONA, "", BS_AUTOCHECKBOX | WS_TABSTOP, kFrameLeft + 3360, top, 195,
+                                            195, kCheckId + option.index, font_.get());
+        tooltips_.Add(checks_[option.index], option.tooltip);
+        tooltips_.Add(labels_[option.index], option.tooltip);
+        if (option.index == 3) {
+            test_ = MakeControl(WC_BUTTONA, "Test", BS_PUSHBUTTON | WS_TABSTOP, kFrameLeft + 3840, kFrameTop + 1590,
+                                615, 375, kTestId, font_.get());
+            tooltips_.Add(test_,
+                       "Click this button to test that the Sage Application Object returns the Data Path and User "
+                       "Name of the instance of Sage 50 running in your current session.");
+        }
+    }
+    ok_ = MakeControl(WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 1920, 3000, 1335, 375, IDOK, font_.get());
+    tooltips_.Add(ok_, "Press this button to save any changes and close this window.");
+    cancel_ = MakeControl(WC_BUTTONA, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 1920 + 1560, 3000, 1335, 375, IDCANCEL,
+                          font_.get());
+    tooltips_.Add(cancel_, "Press this button to close this window without saving any changes.");
+    // Support asks which computer the options were set on.
+    const std::string computer = ComputerName();
+    cid_ = MakeControl(WC_STATICA, computer.empty() ? "CID" : computer.c_str(), SS_LEFTNOWORDWRAP | SS_NOPREFIX, 360,
+                       3090, 1920 - 360 - 60, 195, 0, font_.get());
+    // Last, so that it lies under the controls it holds.
+    frame_ = MakeControl(WC_BUTTONA, "Global Options", BS_GROUPBOX, kFrameLeft, kFrameTop, 4695, 2775, 0,
+                         boldFont_.get());
+
+    LoadOptions();
+    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(kClientWidth, dpi_), Twips(kClientHeight, dpi_), dpi_);
+    RECT area{};
+    if (owner_ && ::IsWindowVisible(owner_)) {
+        ::GetWindowRect(owner_, &area);
+    } else {
+        MONITORINFO monitor{sizeof(monitor)};
+        ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+        area = monitor.rcWork;
+    }
+    ::SetWindowPos(Hwnd(), nullptr, area.left + (area.right - area.left - outer.cx) / 2,
+                   area.top + (area.bottom - area.top - outer.cy) / 2, outer.cx, outer.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void frmGlobal::LoadOptions() {
+    for (const GlobalOption& option : kGlobalOptions) {
+        bool ticked = false;
+        try {
+            ticked = OptionTicked(MRegistry::GetGlobalSetting(option.key, "N"));
+        } catch (const std::exception&) {
+            // An unreadable value shows as not ticked; OK writes it afresh.
+        }
+        ::SendMessageA(checks_[option.index], BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+}
+
+void frmGlobal::Show() {
+    if (!Hwnd()) return;
+    focus_.Start(checks_[1]);
+    RunModal(Hwnd(), owner_);
+}
+
+void frmGlobal::Unload() { CloseModalWindow(Hwnd(), owner_); }
+
+void frmGlobal::cmdOk_Click() {
+    const auto ticked = [this](int n) { return ::SendMessageA(checks_[n], BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    try {
+        for (const GlobalOption& option : kGlobalOptions)
+            MRegistry::SaveGlobalSetting(option.key, OptionValue(ticked(option.index)));
+    } catch (const QvError& error) {
+        // The dialog stays open: the user may try again or cancel.
+        if (env_.messageBox) env_.messageBox(Hwnd(), error.Description(), ProgramTitle(), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    // The About dialog's update button, open beneath, obeys the new choice at once.
+    Shared().UpdateCheckDisabled = ticked(2);
+    Unload();
+}
+
+void frmGlobal::cmdCancel_Click() { Unload(); }
+
+void frmGlobal::cmdTest_Click() {
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    std::optional<ApplicationObjectAnswer> answer;
+    {
+        AutomationObject sage =
+            AutomationObject::Create(env_.applicationProgId, AutomationObject::Source::RunningOrNewObject);
+        if (sage)
+            answer = ApplicationObjectAnswer{sage.GetText(kSageDataPathProperty).value_or(""),
+                                             sage.GetText(kSageUserNameProperty).value_or("")};
+    }
+    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+    const TestReport report = ApplicationObjectReport(answer);
+    if (env_.messageBox)
+        env_.messageBox(Hwnd(), report.text, report.caption,
+                        MB_OK | (report.missing ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
+}
+
+LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (id == IDOK) cmdOk_Click();
+        else if (id == IDCANCEL) cmdCancel_Click();
+        else if (id == kTestId && code == BN_CLICKED) cmdTest_Click();
+        else if (id > kLabelId && id < kLabelId + 7 && code == STN_CLICKED && checks_[id - kLabelId]) {
+            // A click on an option's text ticks its box, as with any check box caption.
+            HWND check = checks_[id - kLabelId];
+            const bool ticked = ::SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            ::SendMessageA(check, BM_SETCHECK, ticked ? BST_UNCHECKED : BST_CHECKED, 0);
+            ::SetFocus(check);
+        }
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == labels_[0]) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, kNoteBlue);
+            ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    case WM_ACTIVATE:
+        focus_.OnActivate(Hwnd(), wParam);
+        return 0;
+    case WM_CLOSE:
+        cmdCancel_Click();
+        return 0;
+    default:
+        break;
+    }
+    return BaseWindow::HandleMessage(message, wParam, lParam);
+}
+
+void RunGlobalOptions(HWND owner) {
+    frmGlobal options;
+    if (options.Load(owner)) options.Show();
+}

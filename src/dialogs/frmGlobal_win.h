@@ -1,0 +1,73 @@
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/handles_win.h"
+#include "app/window_win.h"
+#include "dialogs/dialog_parts_win.h"
+
+// What the Global Options dialog takes from outside: the application
+// object's identifier and the message boxes, so that a test can stand in.
+struct GlobalOptionsEnvironment {
+    std::string applicationProgId;
+    MessageBoxFunction messageBox;
+
+    static GlobalOptionsEnvironment Program();
+};
+
+// Global Options: the options shared by all of the maker's tools on this
+// computer, loaded from and saved to the global settings ("Y"/"N"). OK saves;
+// Cancel, Esc and the close box save nothing.
+class frmGlobal : public BaseWindow {
+public:
+    explicit frmGlobal(GlobalOptionsEnvironment environment = GlobalOptionsEnvironment::Program());
+    ~frmGlobal() override;
+
+    // Creates the dialog, hidden, centred on owner, with the stored options.
+    bool Load(HWND owner);
+    void Show();  // modal until closed
+    void Unload();
+
+    // chkBox(n) and lblLabel(n) for n = 0 (lblLabel only), 1, 2, 3, 5, 6.
+    HWND chkBox(int n) const { return checks_[n]; }
+    HWND lblLabel(int n) const { return labels_[n]; }
+    HWND fraMain() const { return frame_; }
+    HWND cmdTest() const { return test_; }
+    HWND cmdOk() const { return ok_; }
+    HWND cmdCancel() const { return cancel_; }
+    HWND lblCid() const { return cid_; }
+
+    void cmdOk_Click();
+    void cmdCancel_Click();
+    void cmdTest_Click();
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND MakeControl(const char* className, const char* text, DWORD style, int left, int top, int width, int height,
+                     int id, HFONT font);
+    void LoadOptions();
+
+    GlobalOptionsEnvironment env_;
+    HWND owner_ = nullptr;
+    UINT dpi_ = 96;
+    std::array<HWND, 7> checks_{};
+    std::array<HWND, 7> labels_{};
+    HWND frame_ = nullptr;
+    HWND test_ = nullptr;
+    HWND ok_ = nullptr;
+    HWND cancel_ = nullptr;
+    HWND cid_ = nullptr;
+    Tooltips tooltips_;
+    FocusKeeper focus_;
+    unique_hfont font_;
+    unique_hfont boldFont_;
+    ProgramIcons icons_;
+};
+
+// Shows Global Options modally, owned by owner.
+void RunGlobalOptions(HWND owner);

@@ -1,0 +1,526 @@
+#include "dialogs/frmHelp_win.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/library_win.h"
+#include "app/shared_values.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kClassName[] = "QuorvaneDocumentViewer";
+constexpr char kFontFace[] = "Microsoft Sans Serif";
+constexpr COLORREF kStripCyan = RGB(192, 255, 255);
+constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
+constexpr COLORREF kVisitedMagenta = RGB(255, 0, 255);
+constexpr COLORREF kTickRed = RGB(255, 0, 0);
+constexpr UINT_PTR kStripTool = 1;
+
+// The rich-text control's class: the current one (msftedit.dll), else the
+// older RichEdit 2.0 that every Windows has. The library stays loaded for
+// the life of the process, as windows of its class may outlive any viewer.
+const char* RichEditClass() {
+    static const char* const name = [] {
+        if (::LoadLibraryA("msftedit.dll")) return "RICHEDIT50W";
+        if (::LoadLibraryA("riched20.dll")) return "RichEdit20A";
+        return "";
+    }();
+    return name;
+}
+
+struct StreamSource {
+    const std::string* text;
+    std::size_t done;
+};
+
+DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got) {
+    auto* source = reinterpret_cast<StreamSource*>(cookie);
+    const std::size_t left = source->text->size() - source->done;
+    const std::size_t chunk = std::min<std::size_t>(left, static_cast<std::size_t>(size));
+    std::copy_n(source->text->data() + source->done, chunk, buffer);
+    source->done += chunk;
+    *got = static_cast<LONG>(chunk);
+    return 0;
+}
+
+class DefaultPrinter : public PrintTarget {
+public:
+    explicit DefaultPrinter(HDC dc) : dc_(dc) {}
+    ~DefaultPrinter() override { ::DeleteDC(dc_); }
+    HDC Dc() override { return dc_; }
+    bool StartDocument(const std::string& name) override {
+        DOCINFOA doc{sizeof(doc)};
+        doc.lpszDocName = name.c_str();
+        return ::StartDocA(dc_, &doc) > 0;
+    }
+    bool StartPage() override { return ::StartPage(dc_) > 0; }
+    bool EndPage() override { return ::EndPage(dc_) > 0; }
+    void EndDocument(bool completed) override {
+        if (completed) ::EndDoc(dc_);
+        else ::AbortDoc(dc_);
+    }
+
+private:
+    HDC dc_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrintTarget> OpenDefaultPrinter() {
+    PRINTDLGA dialog{sizeof(dialog)};
+    dialog.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+    if (!::PrintDlgA(&dialog)) return nullptr;
+    if (dialog.hDevMode) ::GlobalFree(dialog.hDevMode);
+    if (dialog.hDevNames) ::GlobalFree(dialog.hDevNames);
+    if (!dialog.hDC) return nullptr;
+    return std::make_unique<DefaultPrinter>(dialog.hDC);
+}
+
+HelpEnvironment HelpEnvironment::Program() {
+    HelpEnvironment env;
+    env.programFolder = ProgramFolder();
+    env.programTitle = ProgramTitle();
+    env.messageBox = SystemMessageBox();
+    env.openWebPage = [](std::string_view key, HWND owner, std::string_view extra) { OpenWebPage(key, owner, extra); };
+    env.openPrinter = &OpenDefaultPrinter;
+    return env;
+}
+
+frmHelp::frmHelp(HelpEnvironment environment) : env_(std::move(environment)) {}
+
+frmHelp::~frmHelp() {
+    if (Hwnd()) ::DestroyWindow(Hwnd());
+}
+
+std::string frmHelp::EulaPath() const {
+    const std::string& suffix = Shared().EulaSuffix;
+    return EulaFilePath(env_.programFolder, suffix,
+                        FileExists(EulaFilePath(env_.programFolder, suffix, true)));
+}
+
+bool frmHelp::Load(HWND owner) {
+    owner_ = owner;
+    icons_.Load();
+    Register(kClassName, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), icons_.big.get(), icons_.little.get());
+    if (!Create(kClassName, "Documentation",
+                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN, 0, 0, 0,
+                100, 100, owner))
+        return false;
+    icons_.Apply(Hwnd());
+    dpi_ = WindowDpi(Hwnd());
+    CreateFonts();
+    CreateControls();
+
+    HelpDocument wanted = RequestedHelpDocument(Shared().RequestedDocument);
+    if (wanted == HelpDocument::Eula && !FileExists(EulaPath())) wanted = HelpDocument::Help;
+    if (!ShowDocument(wanted)) {
+        ::DestroyWindow(Hwnd());
+        return false;
+    }
+
+    // The design size, within the work area, centred on it.
+    MONITORINFO monitor{sizeof(monitor)};
+    ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    SIZE outer = OuterSizeForClient(Hwnd(), PixelsOf(kHelpDesignWidth, dpi_), PixelsOf(kHelpDesignHeight, dpi_), dpi_);
+    outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
+    outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
+    ::SetWindowPos(Hwnd(), nullptr, work.left + (work.right - work.left - outer.cx) / 2,
+                   work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyLayout();
+    return true;
+}
+
+void frmHelp::CreateFonts() {
+    font_ = MakeFont(kFontFace, 8.25, false, dpi_);
+    linkFont_ = MakeFont(kFontFace, 9.75, true, dpi_, true);
+    agreeFont_ = MakeFont(kFontFace, 8.25, true, dpi_);
+    tickFont_ = MakeFont(kFontFace, 9.75, true, dpi_);
+    cornerFont_ = MakeFont("Arial", 8.25, false, dpi_);
+}
+
+void frmHelp::CreateControls() {
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    stripBrush_.reset(::CreateSolidBrush(kStripCyan));
+    const struct {
+        Control id;
+        const char* className;
+        const char* text;
+        DWORD style;
+        DWORD exStyle;
+        HFONT font;
+    } design[] = {
+        // In tab order: the document, the switch, Print, Exit, the tick box.
+        {rtbHelp, RichEditClass(), "",
+         WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE,
+         nullptr},
+        {cmdEula, WC_BUTTONA, "EULA", WS_TABSTOP | BS_PUSHBUTTON, 0, font_.get()},
+        {cmdPrint, WC_BUTTONA, "Print", WS_TABSTOP | BS_PUSHBUTTON, 0, font_.get()},
+        {cmdExit, WC_BUTTONA, "Exit", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, font_.get()},
+        {chkAgree, WC_BUTTONA, "", WS_TABSTOP | BS_AUTOCHECKBOX, 0, font_.get()},
+        {lblPnote, WC_STATICA, "Privacy Notice", SS_NOTIFY | SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, linkFont_.get()},
+        {lblAgree, WC_STATICA, "I have read and agree to the EULA and Privacy Notice", SS_NOPREFIX | SS_LEFTNOWORDWRAP,
+         0, agreeFont_.get()},
+        {lblTick, WC_STATICA, "<== Tick to Continue", SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, tickFont_.get()},
+        {lblDvr, WC_STATICA, "v5", SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, cornerFont_.get()},
+    };
+    for (const auto& d : design) {
+        const int id = d.id == cmdExit ? IDOK : 100 + d.id;  // Enter and Esc close
+        controls_[d.id] = ::CreateWindowExA(d.exStyle, d.className, d.text, WS_CHILD | WS_VISIBLE | d.style, 0, 0, 0, 0,
+                                            Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                                            nullptr);
+        if (d.font) ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
+    }
+    // The strip controls start hidden; the agreement decides.
+    for (Control c : {lblAgree, chkAgree, lblTick}) ::ShowWindow(controls_[c], SW_HIDE);
+    ::SendMessageA(controls_[rtbHelp], EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+
+    tooltips_.Create(Hwnd(), dpi_);
+    const struct {
+        Control id;
+        const char* text;
+    } tips[] = {
+        {lblPnote, "Click here to view our full Privacy Notice on our website."},
+        {chkAgree,
+         "Tick this box if you agree to the EULA and Privacy Policy. If you do not agree the program will terminate "
+         "when you click the Close button."},
+        {cmdEula, "Click this button to view the EULA."},
+        {cmdPrint, "Click this button to print the above document to your default printer."},
+    };
+    for (const auto& t : tips) tooltips_.Add(controls_[t.id], t.text);
+    TTTOOLINFOA strip{sizeof(strip)};
+    strip.uFlags = TTF_SUBCLASS;
+    strip.hwnd = Hwnd();
+    strip.uId = kStripTool;
+    strip.lpszText = const_cast<char*>("Click this button to toggle between the Help file and the EULA");
+    ::SendMessageA(tooltips_.Hwnd(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&strip));
+}
+
+bool frmHelp::ShowDocument(HelpDocument document) {
+    const std::string path = document == HelpDocument::Eula ? EulaPath() : HelpFilePath(env_.programFolder);
+    std::string bytes;
+    if (ReadTextFileEx(path, bytes) != ReadStatus::Ok) {
+        if (document == HelpDocument::Help && env_.messageBox)
+            env_.messageBox(::IsWindowVisible(Hwnd()) ? Hwnd() : owner_,
+                            MissingHelpMessage(env_.programFolder), env_.programTitle, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (document == HelpDocument::Eula && !agreementRequired_) {
+        eulaFingerprint_ = EulaFingerprint(bytes);
+        std::string accepted;
+        try {
+            accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
+        } catch (const std::exception&) {
+            // Unreadable counts as not accepted: the user is asked again.
+        }
+        agreementRequired_ = ::AgreementRequired(eulaFingerprint_, accepted);
+    }
+
+    const std::string text = ReplaceProgramName(bytes, env_.programTitle);
+    StreamSource source{&text, 0};
+    EDITSTREAM stream{};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+    stream.pfnCallback = &ReadStream;
+    const bool rtf = text.rfind("{\\rtf", 0) == 0;
+    ::SendMessageA(controls_[rtbHelp], EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+    ::SendMessageA(controls_[rtbHelp], EM_SETSEL, 0, 0);
+    ::SendMessageA(controls_[rtbHelp], EM_SCROLLCARET, 0, 0);
+
+    shown_ = document;
+    ::SetWindowTextA(Hwnd(), DocumentCaption(env_.programTitle, document).c_str());
+    ::SetWindowTextA(controls_[cmdEula], SwitchButtonCaption(document));
+    tooltips_.SetText(controls_[cmdEula], SwitchButtonTooltip(document));
+    // From the help document the switch leads to an agreement only when there is one.
+    ::ShowWindow(controls_[cmdEula],
+                 document == HelpDocument::Eula || FileExists(EulaPath()) ? SW_SHOWNA : SW_HIDE);
+    UpdateStrip();
+    return true;
+}
+
+bool frmHelp::AgreementStripVisible() const { return agreementRequired_ && shown_ == HelpDocument::Eula; }
+
+void frmHelp::UpdateStrip() {
+    const bool strip = AgreementStripVisible();
+    const bool ticked = ::SendMessageA(controls_[chkAgree], BM_GETCHECK, 0, 0) == BST_CHECKED;
+    ::ShowWindow(controls_[lblAgree], strip ? SW_SHOWNA : SW_HIDE);
+    ::ShowWindow(controls_[chkAgree], strip ? SW_SHOWNA : SW_HIDE);
+    ::ShowWindow(controls_[lblTick], strip && !ticked ? SW_SHOWNA : SW_HIDE);
+    ::SetWindowTextA(controls_[cmdExit], agreementRequired_ ? "Close" : "Exit");
+    if (Hwnd()) {
+        // The smallest size depends on the strip; a window now too small grows.
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        const int minimum = PixelsOf(MinimumHelpClientWidth(strip), dpi_);
+        if (client.right > 0 && client.right < minimum) {
+            RECT window{};
+            ::GetWindowRect(Hwnd(), &window);
+            ::SetWindowPos(Hwnd(), nullptr, 0, 0, window.right - window.left + minimum - client.right,
+                           window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+}
+
+float frmHelp::CornerLabelWidth() const {
+    HWND label = controls_[lblDvr];
+    const std::string text = WindowText(label);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, cornerFont_.get());
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    return TwipsOf(size.cx, dpi_);
+}
+
+void frmHelp::ApplyLayout() {
+    RECT client{};
+    ::GetClientRect(Hwnd(), &client);
+    const HelpLayout l = ComputeHelpLayout(TwipsOf(client.right, dpi_), TwipsOf(client.bottom, dpi_), CornerLabelWidth());
+    const struct {
+        Control id;
+        const HelpRect& r;
+    } places[] = {
+        {rtbHelp, l.rtbHelp},   {lblPnote, l.lblPnote}, {lblAgree, l.lblAgree}, {chkAgree, l.chkAgree},
+        {lblTick, l.lblTick},   {cmdEula, l.cmdEula},   {cmdPrint, l.cmdPrint}, {cmdExit, l.cmdExit},
+        {lblDvr, l.lblDvr},
+    };
+    HDWP batch = ::BeginDeferWindowPos(ControlCount);
+    for (const auto& p : places) {
+        const int left = PixelsOf(p.r.left, dpi_), top = PixelsOf(p.r.top, dpi_);
+        const int width = PixelsOf(p.r.left + p.r.width, dpi_) - left;
+        const int height = PixelsOf(p.r.top + p.r.height, dpi_) - top;
+        if (batch)
+            batch = ::DeferWindowPos(batch, controls_[p.id], nullptr, left, top, width, height,
+                                     SWP_NOZORDER | SWP_NOACTIVATE);
+        else
+            ::SetWindowPos(controls_[p.id], nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (batch) ::EndDeferWindowPos(batch);
+    stripRect_ = {0, PixelsOf(l.picButtons.top, dpi_), client.right, client.bottom};
+    TTTOOLINFOA strip{sizeof(strip)};
+    strip.hwnd = Hwnd();
+    strip.uId = kStripTool;
+    strip.rect = stripRect_;
+    ::SendMessageA(tooltips_.Hwnd(), TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&strip));
+    ::InvalidateRect(Hwnd(), &stripRect_, TRUE);
+}
+
+void frmHelp::PaintStrip() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(Hwnd(), &ps);
+    ::FillRect(dc, &stripRect_, stripBrush_.get());
+    ::EndPaint(Hwnd(), &ps);
+}
+
+void frmHelp::Show() {
+    if (!Hwnd()) return;
+    focus_.Start(controls_[rtbHelp]);
+    RunModal(Hwnd(), owner_);
+}
+
+void frmHelp::Unload() {
+    if (!Hwnd()) return;
+    if (agreementRequired_) {
+        if (::SendMessageA(controls_[chkAgree], BM_GETCHECK, 0, 0) == BST_CHECKED) {
+            try {
+                MRegistry::SaveUserSetting(kEulaAcceptedSetting, eulaFingerprint_);
+            } catch (const std::exception&) {
+                // Not recorded: the agreement is simply shown again next time.
+            }
+        } else {
+            Shared().EndRequested = true;
+        }
+    }
+    CloseModalWindow(Hwnd(), owner_);
+}
+
+std::string frmHelp::DocumentText() const { return WindowText(controls_[rtbHelp]); }
+
+int frmHelp::IndexOf(HWND control) const {
+    for (int i = 0; i < ControlCount; ++i)
+        if (controls_[i] == control) return i;
+    return -1;
+}
+
+void frmHelp::cmdEula_Click() {
+    ShowDocument(shown_ == HelpDocument::Eula ? HelpDocument::Help : HelpDocument::Eula);
+    ApplyLayout();
+}
+
+void frmHelp::cmdExit_Click() { Unload(); }
+
+void frmHelp::lblPnote_Click() {
+    privacyColour_ = kVisitedMagenta;
+    ::InvalidateRect(controls_[lblPnote], nullptr, TRUE);
+    if (env_.openWebPage) env_.openWebPage("privacy", Hwnd(), "");
+}
+
+void frmHelp::chkAgree_Click() { UpdateStrip(); }
+
+void frmHelp::cmdPrint_Click() {
+    std::unique_ptr<PrintTarget> printer = env_.openPrinter ? env_.openPrinter() : nullptr;
+    if (!printer) {
+        if (env_.messageBox)
+            env_.messageBox(Hwnd(), "There is no default printer to print to.", env_.programTitle,
+                            MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CHARRANGE selection{};
+    ::SendMessageA(controls_[rtbHelp], EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    GETTEXTLENGTHEX length{GTL_DEFAULT, 1200};
+    long first = 0;
+    long last = static_cast<long>(
+        ::SendMessageA(controls_[rtbHelp], EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
+    if (selection.cpMax > selection.cpMin && env_.messageBox) {
+        const int answer = env_.messageBox(Hwnd(),
+                                           "A portion of the document has been selected.\r\n"
+                                           "Do you want to restrict the print to the selected portion only ?",
+                                           "Partial Print", MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) return;
+        if (answer == IDYES) {
+            first = selection.cpMin;
+            last = selection.cpMax;
+        }
+    }
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    PrintRange(*printer, first, last);
+    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+}
+
+int frmHelp::PrintRange(PrintTarget& target, long first, long last) {
+    if (!target.StartDocument(WindowText(Hwnd()))) return 0;
+    int pages = 0;
+    bool completed = true;
+    FORMATRANGE range{};
+    range.chrg.cpMin = first;
+    range.chrg.cpMax = last;
+    do {
+        if (!target.StartPage()) {
+            completed = false;
+            break;
+        }
+        HDC dc = target.Dc();
+        const int dpiX = std::max(1, ::GetDeviceCaps(dc, LOGPIXELSX));
+        const int dpiY = std::max(1, ::GetDeviceCaps(dc, LOGPIXELSY));
+        // The printable area, with a half-inch margin inside it.
+        range.hdc = dc;
+        range.hdcTarget = dc;
+        range.rcPage = {0, 0, ::MulDiv(::GetDeviceCaps(dc, HORZRES), 1440, dpiX),
+                        ::MulDiv(::GetDeviceCaps(dc, VERTRES), 1440, dpiY)};
+        range.rc = {720, 720, std::max(1440L, range.rcPage.right - 720), std::max(1440L, range.rcPage.bottom - 720)};
+        const long next = static_cast<long>(
+            ::SendMessageA(controls_[rtbHelp], EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&range)));
+        ++pages;
+        if (!target.EndPage()) {
+            completed = false;
+            break;
+        }
+        if (next <= range.chrg.cpMin) break;  // nothing more fits: never loop for ever
+        range.chrg.cpMin = next;
+    } while (range.chrg.cpMin < range.chrg.cpMax);
+    ::SendMessageA(controls_[rtbHelp], EM_FORMATRANGE, FALSE, 0);
+    target.EndDocument(completed);
+    return pages;
+}
+
+void frmHelp::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    CreateFonts();
+    const struct {
+        Control id;
+        HFONT font;
+    } fonts[] = {{cmdEula, font_.get()},      {cmdPrint, font_.get()},    {cmdExit, font_.get()},
+                 {chkAgree, font_.get()},     {lblPnote, linkFont_.get()}, {lblAgree, agreeFont_.get()},
+                 {lblTick, tickFont_.get()},  {lblDvr, cornerFont_.get()}};
+    for (const auto& f : fonts) ::SendMessageA(controls_[f.id], WM_SETFONT, reinterpret_cast<WPARAM>(f.font), FALSE);
+    tooltips_.SetDpi(dpi_);
+    if (suggested)
+        ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyLayout();
+    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (id == IDOK || id == IDCANCEL) cmdExit_Click();
+        else if (id == 100 + cmdEula && code == BN_CLICKED) cmdEula_Click();
+        else if (id == 100 + cmdPrint && code == BN_CLICKED) cmdPrint_Click();
+        else if (id == 100 + chkAgree && code == BN_CLICKED) chkAgree_Click();
+        else if (id == 100 + lblPnote && code == STN_CLICKED) lblPnote_Click();
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const int index = IndexOf(reinterpret_cast<HWND>(lParam));
+        if (index == rtbHelp) break;
+        ::SetTextColor(dc, index == lblPnote ? privacyColour_ : index == lblTick ? kTickRed : RGB(0, 0, 0));
+        ::SetBkColor(dc, kStripCyan);
+        return reinterpret_cast<LRESULT>(stripBrush_.get());
+    }
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == controls_[lblPnote]) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) ApplyLayout();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        if (Hwnd()) {
+            const SIZE minimum = OuterSizeForClient(Hwnd(), PixelsOf(MinimumHelpClientWidth(AgreementStripVisible()), dpi_),
+                                                    PixelsOf(MinimumHelpClientHeight(), dpi_), dpi_);
+            info->ptMinTrackSize.x = minimum.cx;
+            info->ptMinTrackSize.y = minimum.cy;
+        }
+        return 0;
+    }
+    case WM_PAINT:
+        PaintStrip();
+        return 0;
+    case WM_ACTIVATE:
+        focus_.OnActivate(Hwnd(), wParam);
+        return 0;
+    case 0x02E0:  // WM_DPICHANGED
+        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_CLOSE:
+        Unload();
+        return 0;
+    default:
+        break;
+    }
+    return BaseWindow::HandleMessage(message, wParam, lParam);
+}
+
+void RunDocumentViewer(HWND owner) {
+    frmHelp viewer;
+    if (viewer.Load(owner)) viewer.Show();
+}
+
+bool EulaAcceptanceRequired(const std::string& programFolder, const std::string& eulaSuffix) {
+    const std::string path =
+        EulaFilePath(programFolder, eulaSuffix, FileExists(EulaFilePath(programFolder, eulaSuffix, true)));
+    std::string bytes;
+    if (ReadTextFileEx(path, bytes) != ReadStatus::Ok) return false;
+    std::string accepted;
+    try {
+        accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
+    } catch (const std::exception&) {
+    }
+    return AgreementRequired(EulaFingerprint(bytes), accepted);
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+
+// The options of the Global Options dialog: they hold for all of the maker's
+// tools on the computer and live in the global settings as "Y" or "N".
+struct GlobalOption {
+    int index;            // of chkBox(n) and lblLabel(n)
+    int lineTop;          // twips, inside the frame
+    const char* text;     // lblLabel(n)
+    const char* key;      // global setting
+    const char* tooltip;
+};
+
+inline constexpr std::array<GlobalOption, 5> kGlobalOptions{{
+    {1, 600, "Disable Internet RSS version checking", "NoInternet",
+     "Tick this box to disable the mechanism which shows a yellow light bulb icon when there is an update available "
+     "for your software."},
+    {2, 960, "Disable Internet Check for Updates", "NoUpCheck",
+     "Tick this box to disable the \"Check for Updates\" button or menu option."},
+    {3, 1680, "Enable Application Object Path Detection", "UseAppObj",
+     "This option is normally used for Citrix or Terminal Server installations."},
+    {5, 2040, "Disable Multiple Sage Window Detection", "NoMultiWin",
+     "Tick this box to disable the detection of multiple copies of Sage 50 running."},
+    {6, 2400, "Disable Quick Access Company Selection", "NoQuikList",
+     "Tick this box to disable the Quick Access Sage Company Selection feature"},
+}};
+
+// Only an exact "Y" is ticked: setting values are compared letter case included.
+inline bool OptionTicked(const std::string& stored) { return stored == "Y"; }
+inline const char* OptionValue(bool ticked) { return ticked ? "Y" : "N"; }
+
+// The running Sage instance's application object, asked by the Test button.
+// Sage 50 v29 and later no longer register it.
+inline constexpr const char* kSageApplicationProgId = "Sage50Accounts.Application";
+inline constexpr const char* kSageDataPathProperty = "DataPath";
+inline constexpr const char* kSageUserNameProperty = "UserName";
+
+struct ApplicationObjectAnswer {
+    std::string dataPath;
+    std::string userName;
+};
+
+// The Test button's message: what the object returned, or that there is none.
+struct TestReport {
+    std::string text;
+    std::string caption;
+    bool missing = false;
+};
+TestReport ApplicationObjectReport(const std::optional<ApplicationObjectAnswer>& answer);

@@ -1,0 +1,120 @@
+#include "dialogs/help_document.h"
+
+#include <algorithm>
+#include <cstdint>
+
+HelpDocument RequestedHelpDocument(std::string_view requestedDocument) {
+    return requestedDocument == "EULA" ? HelpDocument::Eula : HelpDocument::Help;
+}
+
+std::string HelpFilePath(const std::string& folder) { return folder + "\\Help.rtf"; }
+
+std::string EulaFilePath(const std::string& folder, const std::string& eulaSuffix, bool variantExists) {
+    return variantExists ? folder + "\\Eula" + eulaSuffix + ".rtf" : folder + "\\Eula.rtf";
+}
+
+std::string MissingHelpMessage(const std::string& folder) {
+    return "Sorry - The help file " + folder + "\\Help.rtf is missing.";
+}
+
+std::string DocumentCaption(std::string_view programTitle, HelpDocument document) {
+    return std::string(programTitle) +
+           (document == HelpDocument::Eula ? " - End User Licence Agreement (EULA)" : " - Help Document");
+}
+
+const char* SwitchButtonCaption(HelpDocument shown) { return shown == HelpDocument::Eula ? "Help" : "EULA"; }
+
+const char* SwitchButtonTooltip(HelpDocument shown) {
+    return shown == HelpDocument::Eula ? "Click this button to view the Help Document"
+                                       : "Click this button to view the End User Licence Agreement (EULA)";
+}
+
+namespace {
+
+std::string RtfText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += ch;
+        } else if (c >= 0x80 || c < 0x20) {
+            out += "\\'";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ReplaceProgramName(std::string_view rtf, std::string_view programName) {
+    static constexpr std::string_view kToken = "~ProgramName~";
+    const std::string name = RtfText(programName);
+    std::string out;
+    out.reserve(rtf.size());
+    std::size_t start = 0;
+    for (std::size_t found; (found = rtf.find(kToken, start)) != std::string_view::npos; start = found + kToken.size()) {
+        out.append(rtf.substr(start, found - start));
+        out += name;
+    }
+    out.append(rtf.substr(start));
+    return out;
+}
+
+std::string EulaFingerprint(std::string_view eulaBytes) {
+    // FNV-1a, 64 bits: stable across builds and machines, and enough to tell
+    // one text of the agreement from the next.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char ch : eulaBytes) {
+        hash ^= static_cast<unsigned char>(ch);
+        hash *= 0x100000001b3ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = kHex[hash & 0x0F];
+    return text;
+}
+
+bool AgreementRequired(const std::string& fingerprint, const std::string& acceptedFingerprint) {
+    return !fingerprint.empty() && fingerprint != acceptedFingerprint;
+}
+
+namespace {
+constexpr float kStripHeight = 615;
+constexpr float kMargin = 120;
+constexpr float kGap = 300;  // between the left and the right group of the strip
+// Distances of the right-hand group from the right edge, from the design.
+constexpr float kEulaFromRight = kHelpDesignWidth - 11280;
+constexpr float kButtonsFromRight = kHelpDesignWidth - 12480;
+}  // namespace
+
+HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, float cornerLabelWidth) {
+    HelpLayout l;
+    const float stripTop = clientHeight - kStripHeight;
+    l.picButtons = {0, stripTop, clientWidth, kStripHeight};
+    l.rtbHelp = {kMargin, kMargin, std::max(0.0f, clientWidth - 2 * kMargin),
+                 std::max(0.0f, stripTop - 2 * kMargin)};
+    l.lblPnote = {120, stripTop + 187, 1530, 240};
+    l.picAgree = {3720, stripTop + 187, 7260, 240};
+    l.lblAgree = {l.picAgree.left, l.picAgree.top + 30, 4680, 195};
+    l.chkAgree = {l.picAgree.left + 4800, l.picAgree.top + 30, 255, 195};
+    l.lblTick = {l.picAgree.left + 5160, l.picAgree.top, 2100, 240};
+    l.cmdEula = {clientWidth - kEulaFromRight, stripTop + 120, 975, 375};
+    const float buttonsLeft = clientWidth - kButtonsFromRight;
+    l.cmdPrint = {buttonsLeft, stripTop + 120, 975, 375};
+    l.cmdExit = {buttonsLeft + 1200, stripTop + 120, 975, 375};
+    l.lblDvr = {clientWidth - cornerLabelWidth, stripTop + 390, cornerLabelWidth, 210};
+    return l;
+}
+
+float MinimumHelpClientWidth(bool agreementShown) {
+    const float leftGroupEnd = agreementShown ? 3720 + 7260 : 120 + 1530;
+    return leftGroupEnd + kGap + kEulaFromRight;
+}
+
+float MinimumHelpClientHeight() { return kStripHeight + 2 * kMargin + 1440; }

@@ -1,0 +1,62 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The document viewer's decisions, as values: which document, which file,
+// the text shown, whether the agreement must be accepted, and where the
+// controls go at any window size.
+
+enum class HelpDocument { Help, Eula };
+
+// "EULA" asks for the agreement; anything else for the help document.
+HelpDocument RequestedHelpDocument(std::string_view requestedDocument);
+
+std::string HelpFilePath(const std::string& folder);
+// The variant "Eula" + suffix + ".rtf" when it exists, else "Eula.rtf".
+std::string EulaFilePath(const std::string& folder, const std::string& eulaSuffix, bool variantExists);
+
+std::string MissingHelpMessage(const std::string& folder);
+
+// " - Help Document" or " - End User Licence Agreement (EULA)" after the title.
+std::string DocumentCaption(std::string_view programTitle, HelpDocument document);
+
+// The switch button shows the other document.
+const char* SwitchButtonCaption(HelpDocument shown);
+const char* SwitchButtonTooltip(HelpDocument shown);
+
+// Every "~ProgramName~" in an RTF document replaced by the program's name,
+// written as RTF text: backslashes and braces escaped, bytes past ASCII as
+// \'hh, so that no name can change the document's structure.
+std::string ReplaceProgramName(std::string_view rtf, std::string_view programName);
+
+// Identifies one text of the agreement: accepting it is recorded under this
+// value, so a changed agreement has to be accepted again.
+std::string EulaFingerprint(std::string_view eulaBytes);
+
+// The user setting that holds the fingerprint of the accepted agreement.
+inline constexpr const char* kEulaAcceptedSetting = "EulaAccepted";
+
+bool AgreementRequired(const std::string& fingerprint, const std::string& acceptedFingerprint);
+
+// Positions in twips within the client area. The document fills the space
+// above the bottom strip; the strip's right-hand buttons keep their distance
+// from the right edge.
+struct HelpRect {
+    float left = 0, top = 0, width = 0, height = 0;
+};
+
+struct HelpLayout {
+    HelpRect rtbHelp, picButtons, lblPnote, picAgree, lblAgree, chkAgree, lblTick, cmdEula, cmdPrint, cmdExit,
+        lblDvr;
+};
+
+inline constexpr float kHelpDesignWidth = 14880;
+inline constexpr float kHelpDesignHeight = 6390;
+
+// cornerLabelWidth: lblDvr sized to its text.
+HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, float cornerLabelWidth);
+
+// The smallest client area at which the strip's controls do not overlap:
+// narrower when the agreement strip is hidden.
+float MinimumHelpClientWidth(bool agreementShown);
+float MinimumHelpClientHeight();

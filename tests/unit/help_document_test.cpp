@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "dialogs/help_document.h"
+
+namespace {
+
+TEST(HelpDocumentChoice, OnlyAnExactEulaRequestShowsTheAgreement) {
+    EXPECT_EQ(RequestedHelpDocument("EULA"), HelpDocument::Eula);
+    for (const char* other : {"", "eula", "Help", " EULA"})
+        EXPECT_EQ(RequestedHelpDocument(other), HelpDocument::Help) << other;
+}
+
+TEST(HelpDocumentFiles, NamesAndTheMissingHelpMessage) {
+    EXPECT_EQ(HelpFilePath("C:\\Pelto"), "C:\\Pelto\\Help.rtf");
+    EXPECT_EQ(EulaFilePath("C:\\Pelto", "UK", true), "C:\\Pelto\\EulaUK.rtf");
+    EXPECT_EQ(EulaFilePath("C:\\Pelto", "UK", false), "C:\\Pelto\\Eula.rtf");
+    EXPECT_EQ(EulaFilePath("C:\\Pelto", "", true), "C:\\Pelto\\Eula.rtf");
+    EXPECT_EQ(MissingHelpMessage("C:\\Pelto"), "Sorry - The help file C:\\Pelto\\Help.rtf is missing.");
+}
+
+TEST(HelpDocumentTexts, CaptionAndSwitchButtonFollowTheShownDocument) {
+    EXPECT_EQ(DocumentCaption("Quorvane", HelpDocument::Help), "Quorvane - Help Document");
+    EXPECT_EQ(DocumentCaption("Quorvane", HelpDocument::Eula), "Quorvane - End User Licence Agreement (EULA)");
+    EXPECT_STREQ(SwitchButtonCaption(HelpDocument::Help), "EULA");
+    EXPECT_STREQ(SwitchButtonCaption(HelpDocument::Eula), "Help");
+    EXPECT_STREQ(SwitchButtonTooltip(HelpDocument::Help),
+                 "Click this button to view the End User Licence Agreement (EULA)");
+    EXPECT_STREQ(SwitchButtonTooltip(HelpDocument::Eula), "Click this button to view the Help Document");
+}
+
+TEST(ReplaceProgramName, ReplacesEveryTokenAndKeepsTheRtfWhole) {
+    const struct {
+        const char* rtf;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"{\\rtf1 Welcome to ~ProgramName~.}", "Quorvane", "{\\rtf1 Welcome to Quorvane.}"},
+        {"~ProgramName~~ProgramName~", "Q", "QQ"},
+        {"{\\rtf1 no token}", "Quorvane", "{\\rtf1 no token}"},
+        {"~ProgramName", "Quorvane", "~ProgramName"},
+        {"~programname~", "Quorvane", "~programname~"},  // the token is exact
+        // A name cannot open groups or start control words.
+        {"{\\rtf1 ~ProgramName~}", "A}{\\b B", "{\\rtf1 A\\}\\{\\\\b B}"},
+        // Bytes past ASCII become \'hh escapes of the document's code page.
+        {"{\\rtf1 ~ProgramName~}", "Caf\xe9", "{\\rtf1 Caf\\'e9}"},
+        {"", "Quorvane", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplaceProgramName(c.rtf, c.name), c.expected) << c.rtf;
+}
+
+TEST(EulaFingerprint, IsStableAndTellsTextsApart) {
+    const std::string a = "{\\rtf1 Licence v1}";
+    EXPECT_EQ(EulaFingerprint(a), EulaFingerprint(a));
+    EXPECT_EQ(EulaFingerprint(a).size(), 16u);
+    EXPECT_NE(EulaFingerprint(a), EulaFingerprint("{\\rtf1 Licence v2}"));
+    EXPECT_NE(EulaFingerprint(a), EulaFingerprint(a + " "));
+    // FNV-1a 64 of the empty text: the offset basis.
+    EXPECT_EQ(EulaFingerprint(""), "cbf29ce484222325");
+    EXPECT_EQ(EulaFingerprint("a"), "af63dc4c8601ec8c");
+}
+
+TEST(AgreementRequired, UntilThisWordingIsAccepted) {
+    const std::string current = EulaFingerprint("terms");
+    EXPECT_TRUE(AgreementRequired(current, ""));
+    EXPECT_TRUE(AgreementRequired(current, EulaFingerprint("older terms")));
+    EXPECT_FALSE(AgreementRequired(current, current));
+    EXPECT_FALSE(AgreementRequired("", ""));  // no agreement to accept
+}
+
+TEST(HelpLayout, AtTheDesignSizeTheStripMatchesTheDesign) {
+    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth, kHelpDesignHeight, 180);
+    const struct {
+        const char* name;
+        HelpRect actual;
+        HelpRect design;
+    } cases[] = {
+        {"picButtons", l.picButtons, {0, 5775, 14880, 615}},
+        {"lblPnote", l.lblPnote, {120, 5775 + 187, 1530, 240}},
+        {"picAgree", l.picAgree, {3720, 5775 + 187, 7260, 240}},
+        {"lblAgree", l.lblAgree, {3720, 5775 + 187 + 30, 4680, 195}},
+        {"chkAgree", l.chkAgree, {3720 + 4800, 5775 + 187 + 30, 255, 195}},
+        {"lblTick", l.lblTick, {3720 + 5160, 5775 + 187, 2100, 240}},
+        {"cmdEula", l.cmdEula, {11280, 5775 + 120, 975, 375}},
+        {"cmdPrint", l.cmdPrint, {12480, 5775 + 120, 975, 375}},
+        {"cmdExit", l.cmdExit, {12480 + 1200, 5775 + 120, 975, 375}},
+        {"lblDvr", l.lblDvr, {14700, 5775 + 390, 180, 210}},
+        {"rtbHelp", l.rtbHelp, {120, 120, 14640, 5535}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(c.actual.left, c.design.left) << c.name;
+        EXPECT_FLOAT_EQ(c.actual.top, c.design.top) << c.name;
+        EXPECT_FLOAT_EQ(c.actual.width, c.design.width) << c.name;
+        EXPECT_FLOAT_EQ(c.actual.height, c.design.height) << c.name;
+    }
+}
+
+TEST(HelpLayout, TheDocumentFollowsTheWindowAndTheButtonsKeepToTheRight) {
+    const struct {
+        float width, height;
+    } sizes[] = {{20000, 9000}, {6000, 3000}, {kHelpDesignWidth, 2055}};
+    for (const auto& s : sizes) {
+        const HelpLayout l = ComputeHelpLayout(s.width, s.height, 200);
+        EXPECT_FLOAT_EQ(l.rtbHelp.width, s.width - 240) << s.width;
+        EXPECT_FLOAT_EQ(l.rtbHelp.top + l.rtbHelp.height + 120, l.picButtons.top) << s.height;
+        EXPECT_FLOAT_EQ(l.picButtons.top + l.picButtons.height, s.height);
+        EXPECT_FLOAT_EQ(l.picButtons.width, s.width);
+        EXPECT_FLOAT_EQ(s.width - (l.cmdExit.left + l.cmdExit.width), kHelpDesignWidth - 12480 - 1200 - 975);
+        EXPECT_FLOAT_EQ(l.cmdEula.left, s.width - 3600);
+        EXPECT_FLOAT_EQ(l.lblDvr.left + l.lblDvr.width, s.width);
+        EXPECT_FLOAT_EQ(l.lblPnote.left, 120);
+    }
+    // Too small for a document: the box shrinks to nothing, never below.
+    const HelpLayout tiny = ComputeHelpLayout(100, 300, 200);
+    EXPECT_FLOAT_EQ(tiny.rtbHelp.width, 0);
+    EXPECT_FLOAT_EQ(tiny.rtbHelp.height, 0);
+}
+
+TEST(HelpLayout, TheMinimumWidthKeepsTheStripsGroupsApart) {
+    for (bool agreement : {false, true}) {
+        const float width = MinimumHelpClientWidth(agreement);
+        const HelpLayout l = ComputeHelpLayout(width, kHelpDesignHeight, 180);
+        const float leftEnd = agreement ? l.picAgree.left + l.picAgree.width : l.lblPnote.left + l.lblPnote.width;
+        EXPECT_GT(l.cmdEula.left, leftEnd) << agreement;
+        EXPECT_FLOAT_EQ(l.cmdEula.left - leftEnd, 300) << agreement;
+    }
+    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(true), kHelpDesignWidth);
+    EXPECT_LT(MinimumHelpClientWidth(false), MinimumHelpClientWidth(true));
+}
+
+}  // namespace

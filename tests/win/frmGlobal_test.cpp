@@ -1,0 +1,286 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_support_win.h"
+#include "dialogs/frmGlobal_win.h"
+#include "dialogs/global_options.h"
+
+using namespace dialog_test;
+
+namespace {
+
+class GlobalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_ = GlobalOptionsEnvironment::Program();
+        env_.messageBox = boxes_.Function();
+    }
+    void TearDown() override {
+        options_.reset();
+        PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+
+    void Load(HWND owner = nullptr) {
+        options_ = std::make_unique<frmGlobal>(env_);
+        ASSERT_TRUE(options_->Load(owner));
+    }
+    bool Ticked(int n) const { return ::SendMessageA(options_->chkBox(n), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    std::string GlobalValue(const char* key) const { return settings_.Stored(HKEY_CURRENT_USER, "GlobalSettings", key); }
+    std::string MachineValue(const char* key) const {
+        return settings_.Stored(HKEY_LOCAL_MACHINE, "GlobalSettings", key);
+    }
+    UINT Dpi() const { return WindowDpi(options_->Hwnd()); }
+    int Px(int twips) const { return Twips(twips, Dpi()); }
+
+    TestSettings settings_{"QuorvaneGlobalTest"};
+    GlobalOptionsEnvironment env_;
+    BoxRecorder boxes_;
+    std::unique_ptr<frmGlobal> options_;
+};
+
+TEST_F(GlobalTest, ShowsTheFiveOptionsWithTheirTextsInTheDesign) {
+    Load();
+    HWND window = options_->Hwnd();
+    EXPECT_EQ(WindowText(window), "Global Options");
+    EXPECT_FALSE(::GetWindowLongA(window, GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, Px(4950));
+    EXPECT_EQ(client.bottom, Px(3495));
+
+    EXPECT_EQ(WindowText(options_->fraMain()), "Global Options");
+    EXPECT_EQ(WindowText(options_->lblLabel(0)), "These option will affect all the Pelto software on this computer");
+    const struct {
+        int n;
+        const char* text;
+        int top;
+        const char* tooltip;
+    } rows[] = {
+        {1, "Disable Internet RSS version checking", 600,
+         "Tick this box to disable the mechanism which shows a yellow light bulb icon when there is an update "
+         "available for your software."},
+        {2, "Disable Internet Check for Updates", 960,
+         "Tick this box to disable the \"Check for Updates\" button or menu option."},
+        {3, "Enable Application Object Path Detection", 1680,
+         "This option is normally used for Citrix or Terminal Server installations."},
+        {5, "Disable Multiple Sage Window Detection", 2040,
+         "Tick this box to disable the detection of multiple copies of Sage 50 running."},
+        {6, "Disable Quick Access Company Selection", 2400,
+         "Tick this box to disable the Quick Access Sage Company Selection feature"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(WindowText(options_->lblLabel(row.n)), row.text);
+        EXPECT_EQ(WindowText(options_->chkBox(row.n)), "") << row.n;  // no caption of its own
+        const RECT box = RectIn(options_->chkBox(row.n), window);
+        const RECT label = RectIn(options_->lblLabel(row.n), window);
+        // Inside the frame at (120, 120).
+        EXPECT_EQ(box.left, Px(120 + 3360)) << row.n;
+        EXPECT_EQ(box.top, Px(120 + row.top)) << row.n;
+        EXPECT_EQ(box.right - box.left, Px(195)) << row.n;
+        EXPECT_EQ(label.left, Px(120 + 240)) << row.n;
+        EXPECT_EQ(label.top, box.top) << row.n;
+        EXPECT_LE(label.right, box.left) << row.n;
+        EXPECT_EQ(TooltipText(window, options_->chkBox(row.n)), row.tooltip) << row.n;
+    }
+    EXPECT_EQ(WindowText(options_->cmdTest()), "Test");
+    EXPECT_EQ(WindowText(options_->cmdOk()), "OK");
+    EXPECT_EQ(WindowText(options_->cmdCancel()), "Cancel");
+    EXPECT_EQ(RectIn(options_->cmdTest(), window).left, Px(120 + 3840));
+    EXPECT_EQ(RectIn(options_->cmdOk(), window).left, Px(1920));
+    EXPECT_EQ(RectIn(options_->cmdCancel(), window).left, Px(1920 + 1560));
+    EXPECT_EQ(RectIn(options_->cmdCancel(), window).top, Px(3000));
+    EXPECT_TRUE(::GetWindowLongA(options_->cmdOk(), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    EXPECT_EQ(TooltipText(window, options_->cmdOk()), "Press this button to save any changes and close this window.");
+    EXPECT_EQ(TooltipText(window, options_->cmdCancel()),
+              "Press this button to close this window without saving any changes.");
+    EXPECT_EQ(TooltipText(window, options_->cmdTest()),
+              "Click this button to test that the Sage Application Object returns the Data Path and User Name of "
+              "the instance of Sage 50 running in your current session.");
+
+    // The frame's caption is bold.
+    LOGFONTA font{};
+    ::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(options_->fraMain(), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    EXPECT_GE(font.lfWeight, FW_BOLD);
+}
+
+TEST_F(GlobalTest, TabWalksTheOptionsTopToBottomThenOkAndCancel) {
+    Load();
+    HWND window = options_->Hwnd();
+    const std::vector<HWND> expected = {options_->chkBox(1), options_->chkBox(2), options_->chkBox(3),
+                                        options_->cmdTest(),  options_->chkBox(5), options_->chkBox(6),
+                                        options_->cmdOk(),    options_->cmdCancel()};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(::GetNextDlgTabItem(window, expected[i], FALSE), expected[(i + 1) % expected.size()]) << i;
+}
+
+TEST_F(GlobalTest, LblCidShowsTheComputersName) {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof(name);
+    ASSERT_TRUE(::GetComputerNameA(name, &size));
+    Load();
+    EXPECT_EQ(WindowText(options_->lblCid()), name);
+    const RECT cid = RectIn(options_->lblCid(), options_->Hwnd());
+    EXPECT_EQ(cid.left, Px(360));
+    EXPECT_EQ(cid.top, Px(3090));
+    EXPECT_LE(cid.right, RectIn(options_->cmdOk(), options_->Hwnd()).left);
+}
+
+TEST_F(GlobalTest, OnlyAStoredExactYLoadsTicked) {
+    const struct {
+        const char* stored;  // nullptr: nothing stored
+        bool ticked;
+    } cases[] = {{"Y", true}, {"N", false}, {"y", false}, {"Yes", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        ::SHDeleteKeyA(HKEY_CURRENT_USER, (kSettingsRoot + settings_.Company()).c_str());
+        ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + settings_.Company()).c_str());
+        if (c.stored)
+            for (const GlobalOption& option : kGlobalOptions) MRegistry::SaveGlobalSetting(option.key, c.stored);
+        Load();
+        for (const GlobalOption& option : kGlobalOptions)
+            EXPECT_EQ(Ticked(option.index), c.ticked) << (c.stored ? c.stored : "none") << " " << option.key;
+        options_.reset();
+    }
+}
+
+TEST_F(GlobalTest, EachBoxLoadsItsOwnKey) {
+    MRegistry::SaveGlobalSetting("NoUpCheck", "Y");
+    MRegistry::SaveGlobalSetting("NoMultiWin", "Y");
+    Load();
+    EXPECT_FALSE(Ticked(1));
+    EXPECT_TRUE(Ticked(2));
+    EXPECT_FALSE(Ticked(3));
+    EXPECT_TRUE(Ticked(5));
+    EXPECT_FALSE(Ticked(6));
+}
+
+TEST_F(GlobalTest, OkSavesEveryOptionAsYOrNInBothStores) {
+    MRegistry::SaveGlobalSetting("NoInternet", "Y");
+    Load();
+    Click(options_->chkBox(1));  // untick
+    Click(options_->chkBox(3));
+    Click(options_->chkBox(6));
+    Click(options_->cmdOk());
+    EXPECT_EQ(options_->Hwnd(), nullptr);
+    const struct {
+        const char* key;
+        const char* value;
+    } expected[] = {{"NoInternet", "N"}, {"NoUpCheck", "N"}, {"UseAppObj", "Y"}, {"NoMultiWin", "N"}, {"NoQuikList", "Y"}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(GlobalValue(e.key), e.value) << e.key;
+        EXPECT_EQ(MachineValue(e.key), e.value) << e.key;
+    }
+    EXPECT_FALSE(Shared().UpdateCheckDisabled);
+    // And the next opening shows them.
+    Load();
+    EXPECT_FALSE(Ticked(1));
+    EXPECT_TRUE(Ticked(3));
+    EXPECT_TRUE(Ticked(6));
+}
+
+TEST_F(GlobalTest, SwitchingOffUpdateChecksTakesEffectForTheRunningProgram) {
+    Load();
+    Click(options_->chkBox(2));
+    Click(options_->cmdCancel());
+    EXPECT_FALSE(Shared().UpdateCheckDisabled);
+    Load();
+    Click(options_->chkBox(2));
+    Click(options_->cmdOk());
+    EXPECT_TRUE(Shared().UpdateCheckDisabled);
+    EXPECT_EQ(GlobalValue("NoUpCheck"), "Y");
+}
+
+TEST_F(GlobalTest, CancelAndTheCloseBoxSaveNothing) {
+    MRegistry::SaveGlobalSetting("NoUpCheck", "Y");
+    for (int way = 0; way < 2; ++way) {
+        Load();
+        Click(options_->chkBox(1));
+        Click(options_->chkBox(2));
+        if (way == 0) Click(options_->cmdCancel());
+        else ::SendMessageA(options_->Hwnd(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(options_->Hwnd(), nullptr) << way;
+        EXPECT_EQ(GlobalValue("NoInternet"), "<none>") << way;
+        EXPECT_EQ(GlobalValue("NoUpCheck"), "Y") << way;
+        EXPECT_EQ(MachineValue("NoUpCheck"), "Y") << way;
+    }
+}
+
+TEST_F(GlobalTest, ClickingAnOptionsTextTicksItsBox) {
+    Load();
+    Click(options_->lblLabel(5));
+    EXPECT_TRUE(Ticked(5));
+    Click(options_->lblLabel(5));
+    EXPECT_FALSE(Ticked(5));
+    EXPECT_EQ(GlobalValue("NoMultiWin"), "<none>");  // still only OK saves
+}
+
+TEST_F(GlobalTest, EnterSavesAndEscapeDoesNotInTheModalDialog) {
+    HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
+                                   nullptr, nullptr);
+    const struct {
+        WPARAM key;
+        const char* saved;
+    } cases[] = {{VK_ESCAPE, "<none>"}, {VK_RETURN, "Y"}};
+    for (const auto& c : cases) {
+        Load(owner);
+        HWND first = nullptr;
+        ModalDriver driver([&] {
+            if (!::IsWindowVisible(options_->Hwnd())) return false;
+            first = ::GetFocus();
+            ::SendMessageA(options_->chkBox(1), BM_CLICK, 0, 0);
+            ::PostMessageA(::GetFocus(), WM_KEYDOWN, c.key, 0);
+            return true;
+        });
+        options_->Show();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(options_->Hwnd(), nullptr) << c.key;
+        EXPECT_EQ(GlobalValue("NoInternet"), c.saved) << c.key;
+        EXPECT_TRUE(::IsWindowEnabled(owner));
+        options_.reset();
+    }
+    ::DestroyWindow(owner);
+}
+
+TEST_F(GlobalTest, TestReportsWhatTheApplicationObjectReturns) {
+    FixtureRegistration sage("QvGlobalTest.Application");
+    ScopedEnvironment user("QV_FIXTURE_USERNAME", "Jo Bloggs");
+    env_.applicationProgId = "QvGlobalTest.Application";
+    Load();
+    Click(options_->cmdTest());
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].caption, "Sage Application Object");
+    EXPECT_EQ(boxes_.boxes[0].text,
+              "Sage Application Object returned:\r\n\r\nData Path = " QV_FIXTURE_DATAPATH "\r\nUser Name = Jo Bloggs");
+    EXPECT_EQ(boxes_.boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(boxes_.boxes[0].owner, options_->Hwnd());
+    EXPECT_EQ(FixtureLiveObjects(), 0);
+}
+
+TEST_F(GlobalTest, TestSaysWhenThereIsNoApplicationObject) {
+    env_.applicationProgId = "QvGlobalTest.NotInstalled";
+    Load();
+    options_->cmdTest_Click();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text,
+              "The Sage Application Object is Missing\r\n\r\nSage have discontinued the Application Object in Sage 50 "
+              "v29 and higher");
+    EXPECT_EQ(boxes_.boxes[0].caption, "Sage Application Object");
+    EXPECT_EQ(boxes_.boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+}
+
+TEST_F(GlobalTest, TheProgramAsksSagesOwnApplicationObject) {
+    EXPECT_EQ(GlobalOptionsEnvironment::Program().applicationProgId, kSageApplicationProgId);
+    // Not installed under Wine: the real object's absence is reported.
+    env_.applicationProgId = GlobalOptionsEnvironment::Program().applicationProgId;
+    Load();
+    options_->cmdTest_Click();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("The Sage Application Object is Missing", 0), 0u);
+}
+
+}  // namespace
