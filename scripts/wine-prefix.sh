@@ -5,6 +5,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/wine-env.sh"
 export WINEPREFIX=$(realpath -m "$1")
+# A server kept alive from an earlier run may be tied to a display that is
+# gone; every window would then fail to open.
+wineserver -k 2>/dev/null || true
 if [ -f "$WINEPREFIX/.quorvane-ready" ]; then exit 0; fi
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || true

@@ -99,7 +99,7 @@ bool frmMain::Load() {
         return false;
     ::SendMessageA(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     ::SendMessageA(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
-    SizeWindow(clientWidthTwips_, clientHeightTwips_ - 1800 + 120);
+    SizeWindow(clientWidthTwips_, clientHeightTwips_);
 
     BuildToolList(false);
     ::ShowWindow(Hwnd(), SW_SHOW);
@@ -227,17 +227,23 @@ void frmMain::BuildToolList(bool refresh) {
     SettingsDescriptionSource source;
     const ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
 
-    // Measured in the list's font, as the hidden sizing label would be.
+    // Measured in the list's font, as the hidden sizing label would be; the
+    // list repaints once, after the last row.
     int widestText = 0;
-    LVITEMA row{};
-    row.mask = LVIF_TEXT | LVIF_IMAGE;
-    for (const ToolListItem& item : tools.items) {
-        widestText = std::max(widestText, MeasureTwips(item.description, listFont_.get()));
-        row.iItem = static_cast<int>(records_.size());
-        row.pszText = const_cast<char*>(item.description.c_str());
-        row.iImage = 0;
-        ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
-        records_.push_back(item.record);
+    {
+        TextMeasure measure(Hwnd(), listFont_.get(), dpi_);
+        ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        ListView_SetItemCount(list, static_cast<int>(tools.items.size()));
+        LVITEMA row{};
+        row.mask = LVIF_TEXT | LVIF_IMAGE;
+        for (const ToolListItem& item : tools.items) {
+            widestText = std::max(widestText, measure.Twips(item.description));
+            row.iItem = static_cast<int>(records_.size());
+            row.pszText = const_cast<char*>(item.description.c_str());
+            ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+            records_.push_back(item.record);
+        }
+        ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     }
     if (!tools.items.empty()) {
         ::SetWindowTextA(controls_[lblSize], tools.items.back().description.c_str());
@@ -270,31 +276,44 @@ void frmMain::BuildToolList(bool refresh) {
     Left(twips_[imgLogo]) = static_cast<int>(layout.logoLeft);
     Left(twips_[picPin0]) = static_cast<int>(RoundHalfEven(layout.pinLeft));
     PlaceBulbs();
-    SizeWindow(static_cast<int>(layout.contentWidth), static_cast<int>(layout.listHeight));
+    SizeWindow(static_cast<int>(layout.contentWidth), twips_[lviMenu].top + static_cast<int>(layout.listHeight) + 120);
     ApplyLayout();
 }
 
 void frmMain::ApplyLayout() {
-    for (int i = 0; i < ControlCount; ++i) {
+    HDWP moves = ::BeginDeferWindowPos(ControlCount);
+    for (int i = 0; i < ControlCount && moves; ++i) {
         const RECT& t = twips_[i];
-        ::SetWindowPos(controls_[i], nullptr, Twips(t.left, dpi_), Twips(t.top, dpi_), Twips(t.right, dpi_),
-                       Twips(t.bottom, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        moves = ::DeferWindowPos(moves, controls_[i], nullptr, Twips(t.left, dpi_), Twips(t.top, dpi_),
+                                 Twips(t.right, dpi_), Twips(t.bottom, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (moves) ::EndDeferWindowPos(moves);
+    ListView_SetColumnWidth(controls_[lviMenu], 0, Twips(twips_[lviMenu].right, dpi_));
+}
+
+void frmMain::ApplyFonts() {
     ::SendMessageA(controls_[lviMenu], WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), TRUE);
     ::SendMessageA(controls_[lblSize], WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), TRUE);
     ::SendMessageA(controls_[lblMenu], WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), TRUE);
     ::SendMessageA(controls_[lblExit], WM_SETFONT, reinterpret_cast<WPARAM>(exitFont_.get()), TRUE);
-    ListView_SetColumnWidth(controls_[lviMenu], 0, Twips(twips_[lviMenu].right, dpi_));
+}
+
+frmMain::TextMeasure::TextMeasure(HWND window, HFONT font, UINT dpi)
+    : window_(window), dc_(::GetDC(window)), old_(::SelectObject(dc_, font)), dpi_(dpi) {}
+
+frmMain::TextMeasure::~TextMeasure() {
+    ::SelectObject(dc_, old_);
+    ::ReleaseDC(window_, dc_);
+}
+
+int frmMain::TextMeasure::Twips(const std::string& text) const {
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+    return PixelsToTwips(size.cx, dpi_);
 }
 
 int frmMain::MeasureTwips(const std::string& text, HFONT font) const {
-    HDC dc = ::GetDC(Hwnd());
-    HGDIOBJ old = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Hwnd(), dc);
-    return PixelsToTwips(size.cx, dpi_);
+    return TextMeasure(Hwnd(), font, dpi_).Twips(text);
 }
 
 void frmMain::SetTitle(const char* caption) {
@@ -329,9 +348,9 @@ void frmMain::PlaceBulbs() {
     Left(twips_[picPin1]) = twips_[picPin0].left;
 }
 
-void frmMain::SizeWindow(int contentWidthTwips, int listHeightTwips) {
-    clientWidthTwips_ = contentWidthTwips;
-    clientHeightTwips_ = twips_[lviMenu].top + listHeightTwips + 120;
+void frmMain::SizeWindow(int clientWidthTwips, int clientHeightTwips) {
+    clientWidthTwips_ = clientWidthTwips;
+    clientHeightTwips_ = clientHeightTwips;
     const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -451,6 +470,7 @@ void frmMain::OnDpiChanged(UINT dpi, const RECT* suggested) {
     CreateFonts();
     LoadPictures();
     ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Twips(4800, dpi_));
+    ApplyFonts();
     ApplyLayout();
     const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
     ::SetWindowPos(Hwnd(), nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0, outer.cx, outer.cy,
@@ -535,6 +555,7 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         dpi_ = WindowDpi(Hwnd());
         CreateControls();
+        ApplyFonts();
         ApplyLayout();
         return 0;
     case WM_COMMAND:

@@ -52,9 +52,26 @@ private:
     void CreateFonts();
     void LoadPictures();
     void ApplyLayout();
+    void ApplyFonts();
     void PlaceBulbs();
-    void SizeWindow(int contentWidthTwips, int listHeightTwips);
+    void SizeWindow(int clientWidthTwips, int clientHeightTwips);
     int MeasureTwips(const std::string& text, HFONT font) const;
+
+    // Widths of texts in one font, in twips, through one device context.
+    class TextMeasure {
+    public:
+        TextMeasure(HWND window, HFONT font, UINT dpi);
+        ~TextMeasure();
+        TextMeasure(const TextMeasure&) = delete;
+        TextMeasure& operator=(const TextMeasure&) = delete;
+        int Twips(const std::string& text) const;
+
+    private:
+        HWND window_;
+        HDC dc_;
+        HGDIOBJ old_;
+        UINT dpi_;
+    };
     void SetTitle(const char* caption);
     void SetTooltip(Control control, const std::string& text);
     void SetVisible(Control control, bool visible);
