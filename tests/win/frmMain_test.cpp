@@ -310,3 +310,55 @@ TEST_F(MenuTest, NoToolGivesTheSmallestWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, TypingTheFirstLettersSelectsAToolAndEnterStartsIt) {
+    LoadStandardMenu();
+    ::SendMessageA(List(), WM_CHAR, 'B', 1);
+    EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_SELECTED), 1);
+    EXPECT_EQ(Marker(), "");
+    Key(VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }, std::chrono::seconds(20)));
+    EXPECT_NE(Marker().find("BatchInvoicer.exe"), std::string::npos) << Marker();
+}
+
+TEST_F(MenuTest, MovingToAMonitorOfAnotherDpiLaysTheWindowOutAgain) {
+    LoadStandardMenu();
+    RECT window{};
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    ::SendMessageA(menu_->Hwnd(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+    const RECT list = ClientRectOf(List(), menu_->Hwnd());
+    EXPECT_EQ(list.left, Twips(120, 144));
+    EXPECT_EQ(list.top, Twips(1680, 144));
+    EXPECT_EQ(list.bottom - list.top, Twips(2 * 255, 144));
+    const RECT logo = ClientRectOf(Control(frmMain::imgLogo), menu_->Hwnd());
+    EXPECT_EQ(logo.right - logo.left, Twips(2940, 144));
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(MenuTest, RightButtonOnTheLogoOpensAboutAndEndsTheProgramWhenAsked) {
+    LoadStandardMenu();
+    menu_->LogoMouseUp(1);  // the left button does nothing
+    EXPECT_FALSE(MenuClosed());
+
+    {
+        // Closes the About box once it is up, the first time leaving the
+        // program running, as its Exit button does.
+        WindowCloser closer("About ", [] {});
+        menu_->LogoMouseUp(2);
+        EXPECT_TRUE(closer.Closed());
+    }
+    EXPECT_FALSE(MenuClosed());
+    EXPECT_TRUE(::GetWindowLongA(menu_->Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    {
+        // An update about to be installed asks the program to end.
+        WindowCloser closer("About ", [] { Shared().EndRequested = true; });
+        menu_->LogoMouseUp(2);
+        EXPECT_TRUE(closer.Closed());
+    }
+    EXPECT_TRUE(MenuClosed());
+}
+
+}  // namespace

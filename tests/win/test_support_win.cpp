@@ -150,3 +150,45 @@ bool MessageBoxAnswerer::Answered() const {
     ::LeaveCriticalSection(&lock_);
     return answered;
 }
+
+namespace {
+struct FindByCaption {
+    std::string start;
+    DWORD process;
+    HWND found;
+};
+BOOL CALLBACK FindByCaptionProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindByCaption*>(param);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    char text[256] = {};
+    ::GetWindowTextA(hwnd, text, sizeof(text));
+    if (process == find->process && ::IsWindowVisible(hwnd) && std::string(text).rfind(find->start, 0) == 0) {
+        find->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+WindowCloser::WindowCloser(std::string captionStart, std::function<void()> beforeClose) {
+    const DWORD process = ::GetCurrentProcessId();
+    thread_ = std::thread([this, process, start = std::move(captionStart), beforeClose = std::move(beforeClose)] {
+        for (int i = 0; i < 1000 && !stop_; ++i) {
+            FindByCaption find{start, process, nullptr};
+            ::EnumWindows(&FindByCaptionProc, reinterpret_cast<LPARAM>(&find));
+            if (find.found) {
+                beforeClose();
+                ::PostMessageA(find.found, WM_CLOSE, 0, 0);
+                closed_ = true;
+                return;
+            }
+            ::Sleep(20);
+        }
+    });
+}
+
+WindowCloser::~WindowCloser() {
+    stop_ = true;
+    thread_.join();
+}

@@ -53,3 +53,20 @@ private:
     bool answered_ = false;
     volatile bool stop_ = false;
 };
+
+// Waits on another thread for a visible top-level window of this process
+// whose caption starts with captionStart, runs beforeClose (on that thread)
+// and closes the window with WM_CLOSE.
+class WindowCloser {
+public:
+    WindowCloser(std::string captionStart, std::function<void()> beforeClose);
+    ~WindowCloser();
+    WindowCloser(const WindowCloser&) = delete;
+    WindowCloser& operator=(const WindowCloser&) = delete;
+    bool Closed() const { return closed_; }
+
+private:
+    std::thread thread_;
+    volatile bool closed_ = false;
+    volatile bool stop_ = false;
+};
