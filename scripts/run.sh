@@ -12,23 +12,9 @@ bash scripts/build.sh win32
 export QUORVANE_WINEPREFIX="$root/build/demo-prefix"
 export WINEPREFIX="$QUORVANE_WINEPREFIX"
 
-demo() {
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   bash scripts/demo-prefix.sh build/win32/bin
   scripts/wine-run 'C:\Pelto\Quorvane\Quorvane.exe' -M
-}
-
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  demo
 else
-  export -f demo
-  export root
-  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
-    demo &
-    pid=$!
-    sleep 6
-    import -window root "$root/build/screenshot.png"
-    echo "screenshot: $root/build/screenshot.png"
-    wineserver -k
-    wait $pid 2>/dev/null || true
-  '
+  QV_SHOT_PREFIX="$WINEPREFIX" scripts/with-display.sh bash scripts/screenshot.sh 96 "$root/build/screenshot.png"
 fi

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # screenshot.sh DPI OUT.png [BUILD_BIN]: shows the menu over the demo SAGE.INI
-# in a prefix of its own at DPI (96 = 100 %, 144 = 150 %) on the current
+# in a prefix of its own (QV_SHOT_PREFIX, else build/shot-prefix) at DPI (96 = 100 %, 144 = 150 %) on the current
 # display, saves a screenshot and closes it. Fails if no menu appeared.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 dpi=$1 out=$2 bin=${3:-$here/../build/win32/bin}
 . "$here/wine-env.sh"
-export WINEPREFIX=$(realpath -m "$here/../build/shot-prefix")
+export WINEPREFIX=$(realpath -m "${QV_SHOT_PREFIX:-$here/../build/shot-prefix}")
 bash "$here/demo-prefix.sh" "$bin"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
