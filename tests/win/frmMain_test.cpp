@@ -362,3 +362,29 @@ TEST_F(MenuTest, RightButtonOnTheLogoOpensAboutAndEndsTheProgramWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, ManyToolsAreAllListedAndTheWindowStaysOnTheScreen) {
+    std::string section;
+    for (int i = 0; i < 200; ++i)
+        section += "Addin" + std::to_string(i + 2) + "=Tool number " + std::to_string(i) + ",C:\\Nowhere" +
+                   std::to_string(i) + ",t.bmp,T" + std::to_string(i) + ".exe,,VAT,a16.bmp\r\n";
+    WriteIni(section);
+    Load();
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 200u);
+    EXPECT_EQ(rows.front(), "Tool number 0");
+    EXPECT_EQ(rows.back(), "Tool number 199");
+    RECT work{}, window{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    EXPECT_LE(window.bottom - window.top, work.bottom - work.top);
+    // The list scrolls: its last row lies below its visible part.
+    RECT list{}, last{};
+    ::GetClientRect(List(), &list);
+    ListView_GetItemRect(List(), 199, &last, LVIR_BOUNDS);
+    EXPECT_GT(last.bottom, list.bottom);
+}
+
+}  // namespace
