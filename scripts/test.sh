@@ -23,18 +23,22 @@ scripts/with-display.sh bash -c '
   # Start Wine'"'"'s own services now, away from ctest: services started by a
   # test would inherit its output pipes and keep ctest waiting for them.
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  ctest --test-dir build/win32 --output-on-failure
-  rc=$?
+  ctest --test-dir build/win32 --output-on-failure 2>&1 | tee build/win32-tests.log
+  rc=${PIPESTATUS[0]}
+  echo "== the 64-bit build'"'"'s registry tests under Wine"
+  ctest --test-dir build/win64 -R "^win_tests$" --output-on-failure 2>&1 | tee build/win64-tests.log
+  [ "${PIPESTATUS[0]}" = 0 ] || rc=1
   wineserver -k
   exit $rc
-' 2>&1 | tee build/win32-tests.log
-[ "${PIPESTATUS[0]}" = 0 ] || status=1
+'
+[ $? = 0 ] || status=1
 
-# One closing line for both runs.
+# One closing line for every run.
 total() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }
 read -r nf nt < <(total build/native-tests.log || echo "0 0"); nf=${nf:-0}; nt=${nt:-0}
 read -r wf wt < <(total build/win32-tests.log || echo "0 0"); wf=${wf:-0}; wt=${wt:-0}
-failed=$((nf + wf)); passed=$((nt + wt - failed))
-[ $((nt + wt)) -gt 0 ] || status=1
+read -r xf xt < <(total build/win64-tests.log || echo "0 0"); xf=${xf:-0}; xt=${xt:-0}
+failed=$((nf + wf + xf)); passed=$((nt + wt + xt - failed))
+[ "$nt" -gt 0 ] && [ "$wt" -gt 0 ] || status=1
 echo "$passed passed, $failed failed"
 exit $status
