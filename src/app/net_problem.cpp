@@ -34,6 +34,8 @@ std::string DescribeProblem(const NetProblem& p) {
     case NetFailure::TooLarge:
         return "The answer from " + p.host + " was larger than expected (over " + KiloBytes(p.limit) +
                ") and was not used.";
+    case NetFailure::CutShort:
+        return "The connection to " + p.host + " was lost before the answer was complete. Try again later.";
     case NetFailure::Cancelled:
         return "The check was cancelled.";
     case NetFailure::Other:

@@ -13,6 +13,7 @@ enum class NetFailure {
     SecureChannel,   // TLS could not be negotiated
     HttpStatus,      // an answer other than 200 (status)
     TooLarge,        // more than the limit (limit, in bytes)
+    CutShort,        // the connection ended before the length the server gave
     Cancelled,
     Other,           // anything else (systemCode)
 };

@@ -25,7 +25,7 @@ struct NetworkSettings {
     int timeoutSeconds = kNetTimeoutDefault;
     // Plain http to a loopback address. Never read from the settings: only
     // the tests set it, to talk to a local server without a certificate.
-    bool allowLoopbackHttp = false;
+    bool plainHttpToLoopback = false;
 };
 
 // The timeout text as stored: a whole number of seconds, clamped to 1..300;

@@ -11,7 +11,12 @@ Started by the tests themselves (tests/win/loopback_server_win.cpp), it:
     release key: a good package and the broken answers the program must
     refuse (tampered, forged, unsigned, signed by another key);
   * serves files below --root, ignoring query strings, with these extras:
-      /hang/...     accepts the request and never answers (timeouts)
+      /hang/...     accepts the request and does not answer until /__release
+                    (timeouts); then closes the connection without a word;
+                    so does any path P for which <root>/.hold/P exists
+      /stream/N     N bytes in chunks, without saying the length first
+      /short/N      says N bytes, sends half of them and hangs up
+      /__release    lets every request held by /hang/ go
       /__stop       stops the server
     and appends every request line to <root>/requests.log;
   * writes --ready (JSON: port, paths) once it listens, and ends by itself
@@ -126,10 +131,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, b"stopping")
             threading.Thread(target=self.server.shutdown, daemon=True).start()
             return
-        if path.startswith("/hang/"):
-            self.server.stopped.wait()
+        if path == "/__release":
+            with self.server.hold:
+                self.server.generation += 1
+                self.server.hold.notify_all()
+            self.reply(200, b"released")
             return
         parts = [p for p in path.split("/") if p]
+        if path.startswith("/hang/") or os.path.exists(os.path.join(self.server.root, ".hold", *parts)):
+            with self.server.hold:
+                generation = self.server.generation
+                self.server.hold.wait_for(
+                    lambda: self.server.generation != generation or self.server.stopped.is_set())
+            self.close_connection = True
+            return
+        if path.startswith("/stream/") and parts[-1].isdigit():
+            self.stream(int(parts[-1]))
+            return
+        if path.startswith("/short/") and parts[-1].isdigit():
+            size = int(parts[-1])
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            self.wfile.write(b"s" * (size // 2))
+            self.close_connection = True
+            return
         if any(p in ("..", ".") or p.startswith(".") for p in parts):
             self.reply(404, b"not found")
             return
@@ -139,6 +165,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(file, "rb") as f:
             self.reply(200, f.read())
+
+    def stream(self, size):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        block = b"x" * 65536
+        while size > 0:
+            piece = block[:min(size, len(block))]
+            self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+            size -= len(piece)
+        self.wfile.write(b"0\r\n\r\n")
 
     def reply(self, status, body):
         self.send_response(status)
@@ -164,11 +202,20 @@ def main():
 
     root = os.path.abspath(args.root)
     os.makedirs(root, exist_ok=True)
+    # The test's output pipes must not wait for this process: it may outlive
+    # the test program by a moment.
+    log = os.open(os.path.join(root, "server.log"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+    null = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(null, 0)
+    os.dup2(log, 1)
+    os.dup2(log, 2)
     parent = os.getppid()
     server = Server(("127.0.0.1", 0), Handler)
     server.root = root
     server.log_lock = threading.Lock()
     server.stopped = threading.Event()
+    server.hold = threading.Condition()
+    server.generation = 0
     server.tls = None
     port = server.server_address[1]
     scheme = "http" if args.plain else "https"
@@ -199,6 +246,8 @@ def main():
         server.serve_forever(poll_interval=0.2)
     finally:
         server.stopped.set()
+        with server.hold:
+            server.hold.notify_all()
         server.server_close()
 
 

@@ -135,6 +135,7 @@ TEST(DescribeProblem, SaysWhatHappenedAndWhatToDo) {
         {NetFailure::Certificate, "Check this computer's date and time"},
         {NetFailure::SecureChannel, "No secure connection to www.pelto.co.uk"},
         {NetFailure::Cancelled, "The check was cancelled."},
+        {NetFailure::CutShort, "was lost before the answer was complete. Try again later."},
     };
     for (const auto& c : cases) {
         p.kind = c.kind;

@@ -98,7 +98,7 @@ TEST(NetworkSettings, DefaultsThenStoredValues) {
     EXPECT_EQ(s.rssFeed, "quorvane");
     EXPECT_EQ(s.updateHost, "www.pelto.co.uk");
     EXPECT_EQ(s.timeoutSeconds, 30);
-    EXPECT_FALSE(s.allowLoopbackHttp);
+    EXPECT_FALSE(s.plainHttpToLoopback);
 
     MRegistry::SaveProgramSetting("RssHost", "rss.example.test:8443");
     MRegistry::SaveGlobalSetting("UpdateHost", "updates.example.test");  // a global value counts too
@@ -109,7 +109,7 @@ TEST(NetworkSettings, DefaultsThenStoredValues) {
     EXPECT_EQ(s.updateHost, "updates.example.test");
     EXPECT_EQ(s.rssFeed, "quorvane");
     EXPECT_EQ(s.timeoutSeconds, 7);
-    EXPECT_FALSE(s.allowLoopbackHttp);
+    EXPECT_FALSE(s.plainHttpToLoopback);
 }
 
 TEST(NetworkSettings, AnUnreadableStoreGivesTheDefaults) {
