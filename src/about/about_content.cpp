@@ -1,5 +1,6 @@
 #include "about/about_content.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/library.h"
@@ -30,11 +31,22 @@ AboutLayout AboutDesignLayout() {
     return layout;
 }
 
-int TitleWidthExcess(const AboutLayout& layout, float titleWidth) {
-    const float end = layout.controls[lblTitle].left + titleWidth + 120.0f;
+namespace {
+int Excess(const AboutLayout& layout, float left, float width) {
+    const float end = left + width + 120.0f;
     if (!(end > layout.clientWidth)) return 0;
     // nearbyint rounds halves to even under the default rounding mode.
     return static_cast<int>(std::nearbyint(end - layout.clientWidth));
+}
+}  // namespace
+
+int TitleWidthExcess(const AboutLayout& layout, float titleWidth) {
+    return Excess(layout, layout.controls[lblTitle].left, titleWidth);
+}
+
+int LinesWidthExcess(const AboutLayout& layout, float versionWidth, float regionWidth) {
+    return std::max(Excess(layout, layout.controls[lblVersion].left, versionWidth),
+                    Excess(layout, layout.controls[lblRegion].left, regionWidth));
 }
 
 void WidenAboutLayout(AboutLayout& layout, int excess) {
@@ -49,6 +61,14 @@ void WidenAboutLayout(AboutLayout& layout, int excess) {
     layout.lines[1].x2 = layout.lines[0].x2;
     layout.lines[2].x2 = layout.lines[0].x2;
     c[lblTrade].width += grow;
+}
+
+TwipRect UpdateLineBox(const TwipRect& design, int lines, float lineHeight) {
+    if (lines <= 1) return design;
+    TwipRect box = design;
+    box.height = std::max(design.height, 2 * lineHeight);
+    box.top = design.top + (design.height - box.height) / 2;
+    return box;
 }
 
 void PlaceCornerLabel(AboutLayout& layout, float width, float height) {

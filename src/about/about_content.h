@@ -57,10 +57,20 @@ AboutLayout AboutDesignLayout();
 // (halves to even); 0 when it fits.
 int TitleWidthExcess(const AboutLayout& layout, float titleWidth);
 
+// The same for the version and region lines, which start under the title:
+// the dialog grows for whichever of the three lines runs furthest, so that
+// no line is cut off at the dialog's edge.
+int LinesWidthExcess(const AboutLayout& layout, float versionWidth, float regionWidth);
+
 // Makes room for a long title: the client area, the update and close
 // buttons, the EULA button (kept 1200 twips left of the close button), the
 // three lines and the trademark label follow the excess. Nothing else moves.
 void WidenAboutLayout(AboutLayout& layout, int excess);
+
+// lblUpdate keeps its design box while its text fits one line. A longer
+// text (an update's name) takes a second line, the box growing evenly up and
+// down about the same middle, so that it stays level with its button.
+TwipRect UpdateLineBox(const TwipRect& design, int lines, float lineHeight);
 
 // The version label lblDvr, sized to its text, in the client area's bottom
 // right corner.

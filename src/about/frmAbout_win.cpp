@@ -185,7 +185,7 @@ void frmAbout::CreateControls() {
             break;
         default:
             // Links and lblUpdate act on the mouse; lblDvr shows a tooltip.
-            style |= SS_NOPREFIX | SS_NOTIFY | (d.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT | SS_ENDELLIPSIS);
+            style |= SS_NOPREFIX | SS_NOTIFY | (d.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
             break;
         }
         controls_[d.id] = ::CreateWindowExA(0, className, d.caption, style, 0, 0, 0, 0, Hwnd(),
@@ -239,6 +239,11 @@ void frmAbout::SetUp() {
         if (!in.sdoProgId.empty()) ProbeSdoEngine();
         SetCaption(lblRegion, RegionLine(in));
     });
+    // The version and region lines get room as the title does.
+    Try([&] {
+        widthExcess_ = std::max(widthExcess_, LinesWidthExcess(layout_, layout_.controls[lblVersion].width,
+                                                               layout_.controls[lblRegion].width));
+    });
     // 8.
     Try([&] { WidenAboutLayout(layout_, widthExcess_); });
     // 9. Both names are always tested.
@@ -275,6 +280,24 @@ void frmAbout::ProbeSdoEngine() {
 void frmAbout::SetCaption(AboutControl control, const std::string& text) {
     ::SetWindowTextA(controls_[control], text.c_str());
     if (DesignOf(control).autoSize) AutoSize(control);
+    if (control == lblUpdate) FitUpdateLine();
+}
+
+void frmAbout::FitUpdateLine() {
+    HWND label = controls_[lblUpdate];
+    const std::string text = WindowText(label);
+    const TwipRect design = AboutDesignLayout().controls[lblUpdate];
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, FontOf(lblUpdate));
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);
+    RECT box{0, 0, PixelsOf(design.width, dpi_), 0};
+    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    const int lines = metrics.tmHeight > 0 ? (box.bottom + metrics.tmHeight - 1) / metrics.tmHeight : 1;
+    layout_.controls[lblUpdate] = UpdateLineBox(design, lines, TwipsOf(metrics.tmHeight, dpi_));
+    if (Hwnd() && ::IsWindowVisible(Hwnd())) ApplyLayout();
 }
 
 void frmAbout::AutoSize(AboutControl control) {
@@ -431,6 +454,7 @@ void frmAbout::OnDpiChanged(UINT dpi, const RECT* suggested) {
         if (d.autoSize) AutoSize(d.id);
     }
     PlaceCornerLabel(layout_, layout_.controls[lblDvr].width, layout_.controls[lblDvr].height);
+    FitUpdateLine();
     picture_.reset(static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
                                                      MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));

@@ -82,6 +82,7 @@ private:
     void ProbeSdoEngine();
     void SetCaption(AboutControl control, const std::string& text);
     void AutoSize(AboutControl control);
+    void FitUpdateLine();
     HFONT FontOf(AboutControl control) const;
     void ApplyLayout();
     void CentreOnScreen();

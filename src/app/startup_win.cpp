@@ -3,10 +3,17 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "about/about_values.h"
+#include "app/background_win.h"
 #include "app/command_line.h"
+#include "app/network_settings.h"
+#include "app/shared_values.h"
+#include "app/update_schedule.h"
 #include "app/window_win.h"
 #include "menu/frmMain_win.h"
+#include "resources/version.h"
 #include "settings/registry_win.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -32,17 +39,51 @@ int RunMenu() {
 
 }  // namespace
 
+void SettleUpdateValues() {
+    const auto read = [](auto get) {
+        try {
+            return get();
+        } catch (const QvError&) {
+            return std::string();  // unreadable counts as not set
+        }
+    };
+    StartupUpdateInput in;
+    in.noInternet = read([] { return MRegistry::GetGlobalSetting("NoInternet", "N"); });
+    in.noUpCheck = read([] { return MRegistry::GetGlobalSetting("NoUpCheck", "N"); });
+    in.lastRssCheck = read([] { return MRegistry::GetUserSetting(kLastRssCheckKey, ""); });
+    in.rememberedVersion = read([] { return MRegistry::GetUserSetting(kNewRssVerKey, ""); });
+    in.rememberedInfo = read([] { return MRegistry::GetUserSetting(kNewUpdateKey, ""); });
+    in.ownVersion = QV_VERSION_TEXT;
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    in.now = LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+
+    const StartupUpdateDecision decision = DecideStartupUpdates(in);
+    SharedValues& shared = Shared();
+    shared.RssCheckPending = decision.rssCheckPending;
+    shared.UpdateCheckDisabled = decision.updateCheckDisabled;
+    shared.AvailableUpdate = decision.availableUpdate;
+    shared.AvailableUpdateInfo = decision.availableUpdateInfo;
+    if (!decision.recordLastRssCheck.empty())
+        read([&] {
+            MRegistry::SaveUserSetting(kLastRssCheckKey, decision.recordLastRssCheck);
+            return std::string();
+        });
+}
+
 int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     EnsureDpiAwareness();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     const HRESULT ole = ::OleInitialize(nullptr);
     MRegistry::UseWindowsRegistry();
+    InitAboutValues(Shared());
 
     const CommandLine parsed = ParseCommandLine(commandLine);
     int exitCode = 0;
     switch (parsed.action) {
     case CommandLine::Action::ShowMenu:
+        SettleUpdateValues();
         exitCode = RunMenu();
         break;
     case CommandLine::Action::ShowUsage:
@@ -55,6 +96,8 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
         exitCode = 2;
         break;
     }
+    // A check the menu no longer waited for ends within its timeout.
+    WaitForBackgroundWork(static_cast<DWORD>(ReadNetworkSettings().timeoutSeconds) * 1000 + 5000);
     if (SUCCEEDED(ole)) ::OleUninitialize();
     return exitCode;
 }

@@ -34,6 +34,16 @@ std::string ComputerName() {
 
 }  // namespace
 
+float frmGlobal::TextTwips(const char* text, HFONT font) const {
+    HDC dc = ::GetDC(Hwnd());
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Hwnd(), dc);
+    return TwipsOf(size.cx, dpi_);
+}
+
 GlobalOptionsEnvironment GlobalOptionsEnvironment::Program() {
     GlobalOptionsEnvironment env;
     env.applicationProgId = kSageApplicationProgId;
@@ -61,7 +71,8 @@ bool frmGlobal::Load(HWND owner) {
     owner_ = owner;
     icons_.Load();
     Register(kClassName, ::GetSysColorBrush(COLOR_BTNFACE), icons_.big.get(), icons_.little.get());
-    if (!Create(kClassName, "Global Options", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+    // No WS_CLIPCHILDREN: the frame paints no background of its own, the dialog paints it.
+    if (!Create(kClassName, "Global Options", WS_POPUP | WS_CAPTION | WS_SYSMENU,
                 WS_EX_DLGMODALFRAME, 0, 0, 100, 100, owner))
         return false;
     icons_.Apply(Hwnd());
@@ -70,43 +81,49 @@ bool frmGlobal::Load(HWND owner) {
     boldFont_ = MakeFont(kFontFace, 8.25, true, dpi_);
     tooltips_.Create(Hwnd(), dpi_);
 
+    // Texts wider than the design allows (other fonts, other DPIs) push the
+    // boxes and buttons right instead of being cut off.
+    float widest = 0;
+    for (const GlobalOption& option : kGlobalOptions) widest = std::max(widest, TextTwips(option.text, font_.get()));
+    shift_ = GlobalOptionsShift(widest, TextTwips(kGlobalOptionsNote, font_.get()));
+    const int x = shift_;
+
     // Created in the order Tab walks them: the options top to bottom with the
     // Test button on the line of the option it tests, then OK and Cancel.
-    labels_[0] = MakeControl(WC_STATICA, "These option will affect all the Pelto software on this computer",
-                             SS_LEFT | SS_NOPREFIX, kFrameLeft + 120, kFrameTop + 240, 4695 - 240, 240,
-                             kLabelId, font_.get());
+    labels_[0] = MakeControl(WC_STATICA, kGlobalOptionsNote, SS_LEFTNOWORDWRAP | SS_NOPREFIX, kFrameLeft + 120,
+                             kFrameTop + 240, 4695 + x - 240, 240, kLabelId, font_.get());
     for (const GlobalOption& option : kGlobalOptions) {
         const int top = kFrameTop + option.lineTop;
-        labels_[option.index] = MakeControl(WC_STATICA, option.text, SS_LEFT | SS_NOPREFIX | SS_NOTIFY,
-                                            kFrameLeft + 240, top, 3360 - 240 - 60, 195, kLabelId + option.index,
+        labels_[option.index] = MakeControl(WC_STATICA, option.text, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY,
+                                            kFrameLeft + 240, top, 3360 + x - 240 - 60, 195, kLabelId + option.index,
                                             font_.get());
-        checks_[option.index] = MakeControl(WC_BUTTONA, "", BS_AUTOCHECKBOX | WS_TABSTOP, kFrameLeft + 3360, top, 195,
-                                            195, kCheckId + option.index, font_.get());
+        checks_[option.index] = MakeControl(WC_BUTTONA, "", BS_AUTOCHECKBOX | WS_TABSTOP, kFrameLeft + 3360 + x, top,
+                                            195, 195, kCheckId + option.index, font_.get());
         tooltips_.Add(checks_[option.index], option.tooltip);
         tooltips_.Add(labels_[option.index], option.tooltip);
         if (option.index == 3) {
-            test_ = MakeControl(WC_BUTTONA, "Test", BS_PUSHBUTTON | WS_TABSTOP, kFrameLeft + 3840, kFrameTop + 1590,
-                                615, 375, kTestId, font_.get());
+            test_ = MakeControl(WC_BUTTONA, "Test", BS_PUSHBUTTON | WS_TABSTOP, kFrameLeft + 3840 + x,
+                                kFrameTop + 1590, 615, 375, kTestId, font_.get());
             tooltips_.Add(test_,
-                       "Click this button to test that the Sage Application Object returns the Data Path and User "
-                       "Name of the instance of Sage 50 running in your current session.");
+                          "Click this button to test that the Sage Application Object returns the Data Path and User "
+                          "Name of the instance of Sage 50 running in your current session.");
         }
     }
-    ok_ = MakeControl(WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 1920, 3000, 1335, 375, IDOK, font_.get());
+    ok_ = MakeControl(WC_BUTTONA, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 1920 + x, 3000, 1335, 375, IDOK, font_.get());
     tooltips_.Add(ok_, "Press this button to save any changes and close this window.");
-    cancel_ = MakeControl(WC_BUTTONA, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 1920 + 1560, 3000, 1335, 375, IDCANCEL,
-                          font_.get());
+    cancel_ = MakeControl(WC_BUTTONA, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 1920 + x + 1560, 3000, 1335, 375,
+                          IDCANCEL, font_.get());
     tooltips_.Add(cancel_, "Press this button to close this window without saving any changes.");
     // Support asks which computer the options were set on.
     const std::string computer = ComputerName();
     cid_ = MakeControl(WC_STATICA, computer.empty() ? "CID" : computer.c_str(), SS_LEFTNOWORDWRAP | SS_NOPREFIX, 360,
-                       3090, 1920 - 360 - 60, 195, 0, font_.get());
+                       3090, 1920 + x - 360 - 60, 195, 0, font_.get());
     // Last, so that it lies under the controls it holds.
-    frame_ = MakeControl(WC_BUTTONA, "Global Options", BS_GROUPBOX, kFrameLeft, kFrameTop, 4695, 2775, 0,
+    frame_ = MakeControl(WC_BUTTONA, "Global Options", BS_GROUPBOX, kFrameLeft, kFrameTop, 4695 + x, 2775, 0,
                          boldFont_.get());
 
     LoadOptions();
-    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(kClientWidth, dpi_), Twips(kClientHeight, dpi_), dpi_);
+    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(kClientWidth + shift_, dpi_), Twips(kClientHeight, dpi_), dpi_);
     RECT area{};
     if (owner_ && ::IsWindowVisible(owner_)) {
         ::GetWindowRect(owner_, &area);

@@ -39,6 +39,8 @@ public:
     HWND cmdOk() const { return ok_; }
     HWND cmdCancel() const { return cancel_; }
     HWND lblCid() const { return cid_; }
+    // Twips the boxes and buttons moved right to fit wider texts (0 at design metrics).
+    int Shift() const { return shift_; }
 
     void cmdOk_Click();
     void cmdCancel_Click();
@@ -51,10 +53,12 @@ private:
     HWND MakeControl(const char* className, const char* text, DWORD style, int left, int top, int width, int height,
                      int id, HFONT font);
     void LoadOptions();
+    float TextTwips(const char* text, HFONT font) const;
 
     GlobalOptionsEnvironment env_;
     HWND owner_ = nullptr;
     UINT dpi_ = 96;
+    int shift_ = 0;  // twips everything right of the option texts moved
     std::array<HWND, 7> checks_{};
     std::array<HWND, 7> labels_{};
     HWND frame_ = nullptr;

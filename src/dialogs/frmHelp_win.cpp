@@ -50,6 +50,15 @@ DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got)
     return 0;
 }
 
+// The document is only read: Tab, Enter and Esc act as in any dialog (next
+// control, Exit, Exit) instead of being swallowed by the rich-text control.
+LRESULT CALLBACK ReadOnlyDocumentKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &ReadOnlyDocumentKeys, id);
+    const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    return result;
+}
+
 class DefaultPrinter : public PrintTarget {
 public:
     explicit DefaultPrinter(HDC dc) : dc_(dc) {}
@@ -120,7 +129,8 @@ bool frmHelp::Load(HWND owner) {
 
     HelpDocument wanted = RequestedHelpDocument(Shared().RequestedDocument);
     if (wanted == HelpDocument::Eula && !FileExists(EulaPath())) wanted = HelpDocument::Help;
-    if (!ShowDocument(wanted)) {
+    // Until the viewer is up, its owner carries any message.
+    if (!ShowDocument(wanted, owner_)) {
         ::DestroyWindow(Hwnd());
         return false;
     }
@@ -129,7 +139,8 @@ bool frmHelp::Load(HWND owner) {
     MONITORINFO monitor{sizeof(monitor)};
     ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& work = monitor.rcWork;
-    SIZE outer = OuterSizeForClient(Hwnd(), PixelsOf(kHelpDesignWidth, dpi_), PixelsOf(kHelpDesignHeight, dpi_), dpi_);
+    const float width = std::max(kHelpDesignWidth, MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()));
+    SIZE outer = OuterSizeForClient(Hwnd(), PixelsOf(width, dpi_), PixelsOf(kHelpDesignHeight, dpi_), dpi_);
     outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
     outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
     ::SetWindowPos(Hwnd(), nullptr, work.left + (work.right - work.left - outer.cx) / 2,
@@ -182,6 +193,7 @@ void frmHelp::CreateControls() {
     // The strip controls start hidden; the agreement decides.
     for (Control c : {lblAgree, chkAgree, lblTick}) ::ShowWindow(controls_[c], SW_HIDE);
     ::SendMessageA(controls_[rtbHelp], EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+    ::SetWindowSubclass(controls_[rtbHelp], &ReadOnlyDocumentKeys, 1, 0);
 
     tooltips_.Create(Hwnd(), dpi_);
     const struct {
@@ -204,12 +216,12 @@ void frmHelp::CreateControls() {
     ::SendMessageA(tooltips_.Hwnd(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&strip));
 }
 
-bool frmHelp::ShowDocument(HelpDocument document) {
+bool frmHelp::ShowDocument(HelpDocument document, HWND messageOwner) {
     const std::string path = document == HelpDocument::Eula ? EulaPath() : HelpFilePath(env_.programFolder);
     std::string bytes;
     if (ReadTextFileEx(path, bytes) != ReadStatus::Ok) {
         if (document == HelpDocument::Help && env_.messageBox)
-            env_.messageBox(::IsWindowVisible(Hwnd()) ? Hwnd() : owner_,
+            env_.messageBox(messageOwner,
                             MissingHelpMessage(env_.programFolder), env_.programTitle, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -258,7 +270,7 @@ void frmHelp::UpdateStrip() {
         // The smallest size depends on the strip; a window now too small grows.
         RECT client{};
         ::GetClientRect(Hwnd(), &client);
-        const int minimum = PixelsOf(MinimumHelpClientWidth(strip), dpi_);
+        const int minimum = PixelsOf(MinimumHelpClientWidth(strip, TextWidths()), dpi_);
         if (client.right > 0 && client.right < minimum) {
             RECT window{};
             ::GetWindowRect(Hwnd(), &window);
@@ -268,22 +280,30 @@ void frmHelp::UpdateStrip() {
     }
 }
 
-float frmHelp::CornerLabelWidth() const {
-    HWND label = controls_[lblDvr];
-    const std::string text = WindowText(label);
-    HDC dc = ::GetDC(label);
-    HGDIOBJ old = ::SelectObject(dc, cornerFont_.get());
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
-    return TwipsOf(size.cx, dpi_);
+HelpTextWidths frmHelp::TextWidths() const {
+    const auto measure = [this](Control control, HFONT font) {
+        HWND label = controls_[control];
+        const std::string text = WindowText(label);
+        HDC dc = ::GetDC(label);
+        HGDIOBJ old = ::SelectObject(dc, font);
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(label, dc);
+        return TwipsOf(size.cx, dpi_);
+    };
+    HelpTextWidths widths;
+    widths.privacy = measure(lblPnote, linkFont_.get());
+    widths.agree = measure(lblAgree, agreeFont_.get());
+    widths.tick = measure(lblTick, tickFont_.get());
+    widths.corner = measure(lblDvr, cornerFont_.get());
+    return widths;
 }
 
 void frmHelp::ApplyLayout() {
     RECT client{};
     ::GetClientRect(Hwnd(), &client);
-    const HelpLayout l = ComputeHelpLayout(TwipsOf(client.right, dpi_), TwipsOf(client.bottom, dpi_), CornerLabelWidth());
+    const HelpLayout l = ComputeHelpLayout(TwipsOf(client.right, dpi_), TwipsOf(client.bottom, dpi_), TextWidths());
     const struct {
         Control id;
         const HelpRect& r;
@@ -351,7 +371,7 @@ int frmHelp::IndexOf(HWND control) const {
 }
 
 void frmHelp::cmdEula_Click() {
-    ShowDocument(shown_ == HelpDocument::Eula ? HelpDocument::Help : HelpDocument::Eula);
+    ShowDocument(shown_ == HelpDocument::Eula ? HelpDocument::Help : HelpDocument::Eula, Hwnd());
     ApplyLayout();
 }
 
@@ -376,22 +396,22 @@ void frmHelp::cmdPrint_Click() {
     CHARRANGE selection{};
     ::SendMessageA(controls_[rtbHelp], EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     GETTEXTLENGTHEX length{GTL_DEFAULT, 1200};
-    long first = 0;
-    long last = static_cast<long>(
+    const long textLength = static_cast<long>(
         ::SendMessageA(controls_[rtbHelp], EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
-    if (selection.cpMax > selection.cpMin && env_.messageBox) {
-        const int answer = env_.messageBox(Hwnd(),
-                                           "A portion of the document has been selected.\r\n"
-                                           "Do you want to restrict the print to the selected portion only ?",
-                                           "Partial Print", MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return;
-        if (answer == IDYES) {
-            first = selection.cpMin;
-            last = selection.cpMax;
-        }
+    PartialPrintAnswer answer = PartialPrintAnswer::NotAsked;
+    if (SelectionAsksAboutPartialPrint(selection.cpMin, selection.cpMax) && env_.messageBox) {
+        const int pressed = env_.messageBox(Hwnd(),
+                                            "A portion of the document has been selected.\r\n"
+                                            "Do you want to restrict the print to the selected portion only ?",
+                                            "Partial Print", MB_YESNOCANCEL | MB_ICONQUESTION);
+        answer = pressed == IDYES ? PartialPrintAnswer::Yes
+                 : pressed == IDNO ? PartialPrintAnswer::No
+                                   : PartialPrintAnswer::Cancel;
     }
+    const auto range = PrintedRange(selection.cpMin, selection.cpMax, textLength, answer);
+    if (!range) return;
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-    PrintRange(*printer, first, last);
+    PrintRange(*printer, range->first, range->last);
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
 }
 
@@ -482,7 +502,7 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         if (Hwnd()) {
-            const SIZE minimum = OuterSizeForClient(Hwnd(), PixelsOf(MinimumHelpClientWidth(AgreementStripVisible()), dpi_),
+            const SIZE minimum = OuterSizeForClient(Hwnd(), PixelsOf(MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()), dpi_),
                                                     PixelsOf(MinimumHelpClientHeight(), dpi_), dpi_);
             info->ptMinTrackSize.x = minimum.cx;
             info->ptMinTrackSize.y = minimum.cy;

@@ -77,7 +77,7 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool ShowDocument(HelpDocument document);
+    bool ShowDocument(HelpDocument document, HWND messageOwner);
     std::string EulaPath() const;
     void CreateControls();
     void CreateFonts();
@@ -86,7 +86,7 @@ private:
     void PaintStrip();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     int IndexOf(HWND control) const;
-    float CornerLabelWidth() const;
+    HelpTextWidths TextWidths() const;
 
     HelpEnvironment env_;
     HWND owner_ = nullptr;

@@ -1,5 +1,8 @@
 #include "dialogs/global_options.h"
 
+#include <algorithm>
+#include <cmath>
+
 TestReport ApplicationObjectReport(const std::optional<ApplicationObjectAnswer>& answer) {
     TestReport report;
     report.caption = "Sage Application Object";
@@ -12,4 +15,12 @@ TestReport ApplicationObjectReport(const std::optional<ApplicationObjectAnswer>&
     report.text = "Sage Application Object returned:\r\n\r\nData Path = " + answer->dataPath +
                   "\r\nUser Name = " + answer->userName;
     return report;
+}
+
+int GlobalOptionsShift(float widestOptionText, float noteText) {
+    // The texts start 240 twips into the frame and keep 120 clear of the boxes
+    // at 3360; the note starts at 120 and keeps 120 clear of the frame's edge.
+    const float forOptions = 240 + widestOptionText + 120 - 3360;
+    const float forNote = 120 + noteText + 120 - 4695;
+    return static_cast<int>(std::ceil(std::max({0.0f, forOptions, forNote})));
 }

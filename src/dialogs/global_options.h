@@ -27,6 +27,14 @@ inline constexpr std::array<GlobalOption, 5> kGlobalOptions{{
      "Tick this box to disable the Quick Access Sage Company Selection feature"},
 }};
 
+inline constexpr const char* kGlobalOptionsNote = "These option will affect all the Pelto software on this computer";
+
+// Twips by which the check boxes, the Test, OK and Cancel buttons move right,
+// and the frame and the dialog grow, so that the option texts (measured) fit
+// left of the boxes and the note fits inside the frame; 0 at the design's
+// font metrics. Whole twips, rounded up.
+int GlobalOptionsShift(float widestOptionText, float noteText);
+
 // Only an exact "Y" is ticked: setting values are compared letter case included.
 inline bool OptionTicked(const std::string& stored) { return stored == "Y"; }
 inline const char* OptionValue(bool ticked) { return ticked ? "Y" : "N"; }

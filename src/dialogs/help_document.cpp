@@ -84,6 +84,16 @@ bool AgreementRequired(const std::string& fingerprint, const std::string& accept
     return !fingerprint.empty() && fingerprint != acceptedFingerprint;
 }
 
+bool SelectionAsksAboutPartialPrint(long selectionFirst, long selectionLast) { return selectionLast > selectionFirst; }
+
+std::optional<CharacterRange> PrintedRange(long selectionFirst, long selectionLast, long textLength,
+                                           PartialPrintAnswer answer) {
+    if (answer == PartialPrintAnswer::Cancel) return std::nullopt;
+    if (answer == PartialPrintAnswer::Yes && SelectionAsksAboutPartialPrint(selectionFirst, selectionLast))
+        return CharacterRange{selectionFirst, selectionLast};
+    return CharacterRange{0, textLength};
+}
+
 namespace {
 constexpr float kStripHeight = 615;
 constexpr float kMargin = 120;
@@ -93,27 +103,31 @@ constexpr float kEulaFromRight = kHelpDesignWidth - 11280;
 constexpr float kButtonsFromRight = kHelpDesignWidth - 12480;
 }  // namespace
 
-HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, float cornerLabelWidth) {
+HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, const HelpTextWidths& texts) {
     HelpLayout l;
     const float stripTop = clientHeight - kStripHeight;
     l.picButtons = {0, stripTop, clientWidth, kStripHeight};
     l.rtbHelp = {kMargin, kMargin, std::max(0.0f, clientWidth - 2 * kMargin),
                  std::max(0.0f, stripTop - 2 * kMargin)};
-    l.lblPnote = {120, stripTop + 187, 1530, 240};
-    l.picAgree = {3720, stripTop + 187, 7260, 240};
-    l.lblAgree = {l.picAgree.left, l.picAgree.top + 30, 4680, 195};
-    l.chkAgree = {l.picAgree.left + 4800, l.picAgree.top + 30, 255, 195};
-    l.lblTick = {l.picAgree.left + 5160, l.picAgree.top, 2100, 240};
+    l.lblPnote = {120, stripTop + 187, std::max(1530.0f, texts.privacy), 240};
+    // The agreement strip keeps its design place unless the link grew into it.
+    const float agreeLeft = std::max(3720.0f, l.lblPnote.left + l.lblPnote.width + kGap);
+    l.lblAgree = {agreeLeft, stripTop + 187 + 30, std::max(4680.0f, texts.agree), 195};
+    l.chkAgree = {l.lblAgree.left + l.lblAgree.width + 120, stripTop + 187 + 30, 255, 195};
+    l.lblTick = {l.chkAgree.left + l.chkAgree.width + 105, stripTop + 187, std::max(2100.0f, texts.tick), 240};
+    l.picAgree = {agreeLeft, stripTop + 187, l.lblTick.left + l.lblTick.width - agreeLeft, 240};
     l.cmdEula = {clientWidth - kEulaFromRight, stripTop + 120, 975, 375};
     const float buttonsLeft = clientWidth - kButtonsFromRight;
     l.cmdPrint = {buttonsLeft, stripTop + 120, 975, 375};
     l.cmdExit = {buttonsLeft + 1200, stripTop + 120, 975, 375};
-    l.lblDvr = {clientWidth - cornerLabelWidth, stripTop + 390, cornerLabelWidth, 210};
+    l.lblDvr = {clientWidth - texts.corner, stripTop + 390, texts.corner, 210};
     return l;
 }
 
-float MinimumHelpClientWidth(bool agreementShown) {
-    const float leftGroupEnd = agreementShown ? 3720 + 7260 : 120 + 1530;
+float MinimumHelpClientWidth(bool agreementShown, const HelpTextWidths& texts) {
+    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth, kHelpDesignHeight, texts);
+    const float leftGroupEnd =
+        agreementShown ? l.picAgree.left + l.picAgree.width : l.lblPnote.left + l.lblPnote.width;
     return leftGroupEnd + kGap + kEulaFromRight;
 }
 

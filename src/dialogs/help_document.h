@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,17 @@ inline constexpr const char* kEulaAcceptedSetting = "EulaAccepted";
 
 bool AgreementRequired(const std::string& fingerprint, const std::string& acceptedFingerprint);
 
+// Print with part of the document selected asks whether to print only that.
+enum class PartialPrintAnswer { NotAsked, Yes, No, Cancel };
+struct CharacterRange {
+    long first = 0;
+    long last = 0;  // one past the last character
+};
+bool SelectionAsksAboutPartialPrint(long selectionFirst, long selectionLast);
+// The characters a print covers, or nothing when the user cancelled.
+std::optional<CharacterRange> PrintedRange(long selectionFirst, long selectionLast, long textLength,
+                                           PartialPrintAnswer answer);
+
 // Positions in twips within the client area. The document fills the space
 // above the bottom strip; the strip's right-hand buttons keep their distance
 // from the right edge.
@@ -53,10 +65,18 @@ struct HelpLayout {
 inline constexpr float kHelpDesignWidth = 14880;
 inline constexpr float kHelpDesignHeight = 6390;
 
-// cornerLabelWidth: lblDvr sized to its text.
-HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, float cornerLabelWidth);
+// The strip's labels measured in their fonts, in twips. A label never gets
+// less than its design width, and a longer text pushes what follows it.
+struct HelpTextWidths {
+    float privacy = 1530;  // lblPnote
+    float agree = 4680;    // lblAgree
+    float tick = 2100;     // lblTick
+    float corner = 180;    // lblDvr, sized to its text
+};
+
+HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, const HelpTextWidths& texts = {});
 
 // The smallest client area at which the strip's controls do not overlap:
 // narrower when the agreement strip is hidden.
-float MinimumHelpClientWidth(bool agreementShown);
+float MinimumHelpClientWidth(bool agreementShown, const HelpTextWidths& texts = {});
 float MinimumHelpClientHeight();

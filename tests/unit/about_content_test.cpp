@@ -24,6 +24,14 @@ TEST(TitleWidthExcess, CountsOnlyWhatRunsPastTheMarginRoundedToWholeTwips) {
     for (const auto& c : cases) EXPECT_EQ(TitleWidthExcess(design, c.titleWidth), c.excess) << c.titleWidth;
 }
 
+TEST(LinesWidthExcess, TheVersionOrRegionLineThatRunsFurthestCounts) {
+    const AboutLayout design = AboutDesignLayout();
+    EXPECT_EQ(LinesWidthExcess(design, 3000, 3735), 0);
+    EXPECT_EQ(LinesWidthExcess(design, 3835, 3000), 100);
+    EXPECT_EQ(LinesWidthExcess(design, 3000, 4035), 300);
+    EXPECT_EQ(LinesWidthExcess(design, 3900, 3800), 165);
+}
+
 TEST(WidenAboutLayout, MovesTheButtonsLinesAndTrademarkAndNothingElse) {
     AboutLayout layout = AboutDesignLayout();
     WidenAboutLayout(layout, 100);
@@ -68,6 +76,21 @@ TEST(WidenAboutLayout, ZeroOrLessChangesNothing) {
         EXPECT_FLOAT_EQ(layout.controls[cmdWebUpdate].left, 6720);
         EXPECT_FLOAT_EQ(layout.lines[2].x2, 8280);
     }
+}
+
+TEST(UpdateLineBox, ASecondLineGrowsTheBoxEvenlyAboutItsMiddle) {
+    const TwipRect design = AboutDesignLayout().controls[lblUpdate];
+    const TwipRect one = UpdateLineBox(design, 1, 240);
+    EXPECT_FLOAT_EQ(one.top, 2880);
+    EXPECT_FLOAT_EQ(one.height, 255);
+    const TwipRect two = UpdateLineBox(design, 2, 240);
+    EXPECT_FLOAT_EQ(two.height, 480);
+    EXPECT_FLOAT_EQ(two.top + two.height / 2, 2880 + 255.0f / 2);
+    EXPECT_FLOAT_EQ(two.left, 240);
+    EXPECT_FLOAT_EQ(two.width, 6375);
+    // It stays between the lines above (2640) and below (3360) it.
+    EXPECT_GT(two.top, 2640);
+    EXPECT_LT(two.top + two.height, 3360);
 }
 
 TEST(PlaceCornerLabel, PutsTheLabelInTheBottomRightCornerAfterWidening) {

@@ -27,6 +27,22 @@ TEST(GlobalOptions, FiveOptionsOnDistinctLinesAndKeys) {
     EXPECT_EQ(indexes, (std::set<int>{1, 2, 3, 5, 6}));
 }
 
+TEST(GlobalOptionsShift, GrowsOnlyForTextsWiderThanTheDesignAllows) {
+    const struct {
+        float widest, note;
+        int shift;
+    } cases[] = {
+        {2500, 4000, 0},
+        {3000, 4455, 0},      // both exactly fit: 240 + 3000 + 120 = 3360, 120 + 4455 + 120 = 4695
+        {3001, 0, 1},
+        {3000.2f, 0, 1},      // rounded up: never cut a text
+        {3400, 4455, 400},
+        {2000, 4700, 245},    // the note alone
+        {3100, 4700, 245},    // the larger need wins
+    };
+    for (const auto& c : cases) EXPECT_EQ(GlobalOptionsShift(c.widest, c.note), c.shift) << c.widest << " " << c.note;
+}
+
 TEST(ApplicationObjectReport, GivesWhatSageReturnedOrWhyThereIsNothing) {
     const TestReport found = ApplicationObjectReport(ApplicationObjectAnswer{"C:\\Sage\\ACCDATA\\", "MANAGER"});
     EXPECT_FALSE(found.missing);

@@ -67,8 +67,33 @@ TEST(AgreementRequired, UntilThisWordingIsAccepted) {
     EXPECT_FALSE(AgreementRequired("", ""));  // no agreement to accept
 }
 
+TEST(PrintedRange, TheSelectionOnlyWhenTheUserRestrictsThePrintToIt) {
+    const struct {
+        long first, last;
+        PartialPrintAnswer answer;
+        bool asks;
+        std::optional<std::pair<long, long>> printed;
+    } cases[] = {
+        {6, 11, PartialPrintAnswer::Yes, true, std::pair{6L, 11L}},
+        {6, 11, PartialPrintAnswer::No, true, std::pair{0L, 19L}},
+        {6, 11, PartialPrintAnswer::Cancel, true, std::nullopt},
+        {5, 5, PartialPrintAnswer::NotAsked, false, std::pair{0L, 19L}},
+        {5, 5, PartialPrintAnswer::Yes, false, std::pair{0L, 19L}},  // nothing selected: the whole text
+        {11, 6, PartialPrintAnswer::NotAsked, false, std::pair{0L, 19L}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SelectionAsksAboutPartialPrint(c.first, c.last), c.asks) << c.first << "-" << c.last;
+        const auto range = PrintedRange(c.first, c.last, 19, c.answer);
+        ASSERT_EQ(range.has_value(), c.printed.has_value()) << c.first << "-" << c.last;
+        if (range) {
+            EXPECT_EQ(range->first, c.printed->first) << c.first << "-" << c.last;
+            EXPECT_EQ(range->last, c.printed->second) << c.first << "-" << c.last;
+        }
+    }
+}
+
 TEST(HelpLayout, AtTheDesignSizeTheStripMatchesTheDesign) {
-    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth, kHelpDesignHeight, 180);
+    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth, kHelpDesignHeight, HelpTextWidths{});
     const struct {
         const char* name;
         HelpRect actual;
@@ -99,7 +124,7 @@ TEST(HelpLayout, TheDocumentFollowsTheWindowAndTheButtonsKeepToTheRight) {
         float width, height;
     } sizes[] = {{20000, 9000}, {6000, 3000}, {kHelpDesignWidth, 2055}};
     for (const auto& s : sizes) {
-        const HelpLayout l = ComputeHelpLayout(s.width, s.height, 200);
+        const HelpLayout l = ComputeHelpLayout(s.width, s.height, HelpTextWidths{1530, 4680, 2100, 200});
         EXPECT_FLOAT_EQ(l.rtbHelp.width, s.width - 240) << s.width;
         EXPECT_FLOAT_EQ(l.rtbHelp.top + l.rtbHelp.height + 120, l.picButtons.top) << s.height;
         EXPECT_FLOAT_EQ(l.picButtons.top + l.picButtons.height, s.height);
@@ -110,7 +135,7 @@ TEST(HelpLayout, TheDocumentFollowsTheWindowAndTheButtonsKeepToTheRight) {
         EXPECT_FLOAT_EQ(l.lblPnote.left, 120);
     }
     // Too small for a document: the box shrinks to nothing, never below.
-    const HelpLayout tiny = ComputeHelpLayout(100, 300, 200);
+    const HelpLayout tiny = ComputeHelpLayout(100, 300);
     EXPECT_FLOAT_EQ(tiny.rtbHelp.width, 0);
     EXPECT_FLOAT_EQ(tiny.rtbHelp.height, 0);
 }
@@ -118,13 +143,34 @@ TEST(HelpLayout, TheDocumentFollowsTheWindowAndTheButtonsKeepToTheRight) {
 TEST(HelpLayout, TheMinimumWidthKeepsTheStripsGroupsApart) {
     for (bool agreement : {false, true}) {
         const float width = MinimumHelpClientWidth(agreement);
-        const HelpLayout l = ComputeHelpLayout(width, kHelpDesignHeight, 180);
+        const HelpLayout l = ComputeHelpLayout(width, kHelpDesignHeight);
         const float leftEnd = agreement ? l.picAgree.left + l.picAgree.width : l.lblPnote.left + l.lblPnote.width;
         EXPECT_GT(l.cmdEula.left, leftEnd) << agreement;
         EXPECT_FLOAT_EQ(l.cmdEula.left - leftEnd, 300) << agreement;
     }
     EXPECT_FLOAT_EQ(MinimumHelpClientWidth(true), kHelpDesignWidth);
     EXPECT_LT(MinimumHelpClientWidth(false), MinimumHelpClientWidth(true));
+}
+
+TEST(HelpLayout, LongerTextsPushWhatFollowsThemAndTheMinimumWidth) {
+    HelpTextWidths texts;
+    texts.agree = 5000;  // 320 wider than the design
+    texts.tick = 2000;   // narrower than the design: keeps the design width
+    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth + 320, kHelpDesignHeight, texts);
+    EXPECT_FLOAT_EQ(l.lblAgree.width, 5000);
+    EXPECT_FLOAT_EQ(l.chkAgree.left, 3720 + 5000 + 120);
+    EXPECT_FLOAT_EQ(l.lblTick.left, 3720 + 5000 + 120 + 255 + 105);
+    EXPECT_FLOAT_EQ(l.lblTick.width, 2100);
+    EXPECT_FLOAT_EQ(l.picAgree.width, 7260 + 320);
+    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(true, texts), kHelpDesignWidth + 320);
+    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(false, texts), MinimumHelpClientWidth(false));
+
+    HelpTextWidths wideLink;
+    wideLink.privacy = 4000;  // runs into the strip's design place
+    const HelpLayout pushed = ComputeHelpLayout(20000, kHelpDesignHeight, wideLink);
+    EXPECT_FLOAT_EQ(pushed.picAgree.left, 120 + 4000 + 300);
+    EXPECT_FLOAT_EQ(pushed.lblAgree.left, pushed.picAgree.left);
+    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(false, wideLink), 120 + 4000 + 300 + 3600);
 }
 
 }  // namespace

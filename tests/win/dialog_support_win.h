@@ -211,6 +211,36 @@ inline RECT RectIn(HWND control, HWND parent) {
     return r;
 }
 
+// Whether a label is wide enough for its whole text in its own font.
+inline bool TextFits(HWND label) {
+    char text[1024] = {};
+    ::GetWindowTextA(label, text, sizeof(text));
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    RECT r{};
+    ::GetClientRect(label, &r);
+    return size.cx <= r.right;
+}
+
+// Whether a word-wrapping label shows its whole text within its height.
+inline bool WrappedTextFits(HWND label) {
+    char text[1024] = {};
+    ::GetWindowTextA(label, text, sizeof(text));
+    RECT client{};
+    ::GetClientRect(label, &client);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT needed{0, 0, client.right, 0};
+    ::DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    return needed.bottom <= client.bottom && needed.right <= client.right;
+}
+
 // A left click on a control through its own mouse handling.
 inline void Click(HWND control) {
     ::SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));

@@ -141,7 +141,7 @@ TEST_F(AboutTest, OpensWithTheProgramsTextsInTheDesignPlaces) {
         AboutControl control;
         int left, top, width, height;
     } places[] = {
-        {Image1, 240, 180, 3900, 2100},       {lblUpdate, 240, 2880, 6375, 255},
+        {Image1, 240, 180, 3900, 2100},       {lblUpdate, 240, -1, 6375, -1},  // its height follows its text
         {cmdWebUpdate, 6720 + x, 2820, 1455, 375}, {cmdOK, 6720 + x, 3555, 1455, 345},
         {cmdEula, 5520 + x, 3540, 855, 375},  {lblTrade, 120, 4200, 8175 + x, 495},
         {lblTitle, 4560, 120, -1, -1},        {lblVersion, 4560, 420, -1, -1},
@@ -150,7 +150,9 @@ TEST_F(AboutTest, OpensWithTheProgramsTextsInTheDesignPlaces) {
     for (const auto& p : places) {
         const RECT r = Place(p.control);
         EXPECT_NEAR(r.left, Px(p.left), 1) << "control " << p.control;
-        EXPECT_NEAR(r.top, Px(p.top), 1) << "control " << p.control;
+        if (p.top >= 0) {
+            EXPECT_NEAR(r.top, Px(p.top), 1) << "control " << p.control;
+        }
         if (p.width >= 0) {
             EXPECT_NEAR(r.right - r.left, Px(p.width), 1) << "control " << p.control;
         }
@@ -254,6 +256,8 @@ TEST_F(AboutTest, TheEnginesVersionIsShownAsTextWhateverItsType) {
 
 TEST_F(AboutTest, AShortTitleKeepsTheDesignWidth) {
     env_.facts.fileDescription = "Tools";
+    Shared().RegionName = "UK";
+    Shared().RegionDetail1 = "S50";
     Load();
     EXPECT_EQ(about_->WidthExcess(), 0);
     EXPECT_EQ(Client().cx, Px(8415));
@@ -317,6 +321,22 @@ TEST_F(AboutTest, ALongTitleWidensTheDialogByExactlyItsExcess) {
     EXPECT_EQ(dvr.bottom, client.cy);
 }
 
+TEST_F(AboutTest, ALongRegionLineWidensTheDialogSoThatNothingIsCutOff) {
+    env_.facts.fileDescription = "Tools";
+    Shared().SdoProgId = "QvNotInstalled.SDOEngine.1";
+    Shared().SdoInfo = "Sage 50 Accounts Professional v32.1.234";
+    Shared().RegionDetail2 = "Sage 50 Accounts Professional";
+    Load();
+    const RECT region = Place(lblRegion);
+    const double regionTwips = (region.right - region.left) * 1440.0 / Dpi();
+    const int excess = about_->WidthExcess();
+    EXPECT_EQ(excess, static_cast<int>(std::nearbyint(4560 + regionTwips + 120 - 8415)));
+    EXPECT_GT(excess, 0);
+    EXPECT_TRUE(TextFits(Control(lblRegion)));
+    EXPECT_LE(region.right, Client().cx);
+    EXPECT_FLOAT_EQ(about_->Layout().controls[cmdOK].left, 6720.0f + excess);
+}
+
 TEST_F(AboutTest, TheEulaButtonShowsWhenEitherAgreementFileExists) {
     const struct {
         const char* suffix;
@@ -352,6 +372,8 @@ TEST_F(AboutTest, TheUpdateLineAnnouncesAnUpdateElseTheLastCheck) {
         {"Quorvane 1.2.0", "12/03/2026 10:15 No New Updates Found",
          "UPDATE AVAILABLE Click this button to install Quorvane 1.2.0 ==>"},
         {"Quorvane 1.2.0", nullptr, "UPDATE AVAILABLE Click this button to install Quorvane 1.2.0 ==>"},
+        {"Pelto Tools Menu for Sage 50 Accounts 12.3.456", nullptr,
+         "UPDATE AVAILABLE Click this button to install Pelto Tools Menu for Sage 50 Accounts 12.3.456 ==>"},
     };
     for (const auto& c : cases) {
         ::SHDeleteKeyA(HKEY_CURRENT_USER, (kSettingsRoot + settings_.Company()).c_str());
@@ -362,6 +384,12 @@ TEST_F(AboutTest, TheUpdateLineAnnouncesAnUpdateElseTheLastCheck) {
         EXPECT_EQ(Text(lblUpdate), c.line) << c.available << " / " << (c.lastCheck ? c.lastCheck : "none");
         EXPECT_EQ(about_->LastUpdateCheck(), c.lastCheck ? c.lastCheck : "");
         EXPECT_EQ(about_->UpdateLogText(), "Log of the last update");
+        EXPECT_TRUE(WrappedTextFits(Control(lblUpdate))) << c.line;
+        // Level with its button whether it takes one line or two, between the grey lines.
+        const RECT line = Place(lblUpdate);
+        EXPECT_NEAR(line.top + line.bottom, Px(2880) + Px(2880 + 255), 2) << c.line;
+        EXPECT_GT(line.top, Px(2640)) << c.line;
+        EXPECT_LT(line.bottom, Px(3360)) << c.line;
         about_.reset();
     }
 }

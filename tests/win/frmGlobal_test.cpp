@@ -48,10 +48,15 @@ TEST_F(GlobalTest, ShowsTheFiveOptionsWithTheirTextsInTheDesign) {
     HWND window = options_->Hwnd();
     EXPECT_EQ(WindowText(window), "Global Options");
     EXPECT_FALSE(::GetWindowLongA(window, GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    // Wider texts than the design's fonts give move the boxes and buttons
+    // right by one amount; the dialog grows by it.
+    const int x = options_->Shift();
     RECT client{};
     ::GetClientRect(window, &client);
-    EXPECT_EQ(client.right, Px(4950));
+    EXPECT_EQ(client.right, Px(4950 + x));
     EXPECT_EQ(client.bottom, Px(3495));
+    EXPECT_TRUE(TextFits(options_->lblLabel(0)));
+    EXPECT_LE(RectIn(options_->lblLabel(0), window).right, RectIn(options_->fraMain(), window).right);
 
     EXPECT_EQ(WindowText(options_->fraMain()), "Global Options");
     EXPECT_EQ(WindowText(options_->lblLabel(0)), "These option will affect all the Pelto software on this computer");
@@ -79,20 +84,22 @@ TEST_F(GlobalTest, ShowsTheFiveOptionsWithTheirTextsInTheDesign) {
         const RECT box = RectIn(options_->chkBox(row.n), window);
         const RECT label = RectIn(options_->lblLabel(row.n), window);
         // Inside the frame at (120, 120).
-        EXPECT_EQ(box.left, Px(120 + 3360)) << row.n;
+        EXPECT_EQ(box.left, Px(120 + 3360 + x)) << row.n;
         EXPECT_EQ(box.top, Px(120 + row.top)) << row.n;
         EXPECT_EQ(box.right - box.left, Px(195)) << row.n;
         EXPECT_EQ(label.left, Px(120 + 240)) << row.n;
         EXPECT_EQ(label.top, box.top) << row.n;
         EXPECT_LE(label.right, box.left) << row.n;
+        EXPECT_TRUE(TextFits(options_->lblLabel(row.n))) << row.n;
         EXPECT_EQ(TooltipText(window, options_->chkBox(row.n)), row.tooltip) << row.n;
     }
     EXPECT_EQ(WindowText(options_->cmdTest()), "Test");
     EXPECT_EQ(WindowText(options_->cmdOk()), "OK");
     EXPECT_EQ(WindowText(options_->cmdCancel()), "Cancel");
-    EXPECT_EQ(RectIn(options_->cmdTest(), window).left, Px(120 + 3840));
-    EXPECT_EQ(RectIn(options_->cmdOk(), window).left, Px(1920));
-    EXPECT_EQ(RectIn(options_->cmdCancel(), window).left, Px(1920 + 1560));
+    EXPECT_EQ(RectIn(options_->cmdTest(), window).left, Px(120 + 3840 + x));
+    EXPECT_EQ(RectIn(options_->cmdOk(), window).left, Px(1920 + x));
+    EXPECT_EQ(RectIn(options_->cmdCancel(), window).left, Px(1920 + 1560 + x));
+    EXPECT_EQ(RectIn(options_->fraMain(), window).right, Px(120 + 4695 + x));
     EXPECT_EQ(RectIn(options_->cmdCancel(), window).top, Px(3000));
     EXPECT_TRUE(::GetWindowLongA(options_->cmdOk(), GWL_STYLE) & BS_DEFPUSHBUTTON);
     EXPECT_EQ(TooltipText(window, options_->cmdOk()), "Press this button to save any changes and close this window.");

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# dialog-screenshots.sh [BUILD_BIN] [OUT_DIR]: pictures of the About dialog,
+# Global Options and the document viewer at 96 and 144 dpi, each window on
+# its own, as PNG files in OUT_DIR. Needs an X display (run it under
+# xvfb-run with a screen of at least 1920x1200 for the 144 dpi viewer).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bin=$(realpath -m "${1:-$here/../build/win32/bin}")
+out=$(realpath -m "${2:-$bin/../screenshots}")
+. "$here/wine-env.sh"
+export WINEPREFIX=$(realpath -m "${QUORVANE_SHOT_PREFIX:-$here/../build/dialog-shot-prefix}")
+bash "$here/wine-prefix.sh" "$WINEPREFIX"
+folder="$WINEPREFIX/drive_c/Pelto/Quorvane"
+mkdir -p "$folder" "$out"
+cp "$bin/fixtures/dialog_shot.exe" "$folder/"
+cp "$bin/Help.rtf" "$bin/Eula.rtf" "$folder/"
+status=0
+for dpi in 96 144; do
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wineserver -w
+  for what in about about-update global help eula; do
+    bmp="C:\\Pelto\\Quorvane\\$what-$dpi.bmp"
+    if wine 'C:\Pelto\Quorvane\dialog_shot.exe' "$what" "$bmp" && [ -f "$folder/$what-$dpi.bmp" ]; then
+      convert "$folder/$what-$dpi.bmp" "$out/$what-${dpi}dpi.png"
+      rm -f "$folder/$what-$dpi.bmp"
+      echo "$out/$what-${dpi}dpi.png"
+    else
+      echo "no picture of $what at $dpi dpi" >&2
+      status=1
+    fi
+  done
+done
+wineserver -k || true
+exit $status
