@@ -323,9 +323,7 @@ void frmAbout::ApplyLayout() {
         ::SetWindowPos(controls_[i], nullptr, left, top, PixelsOf(r.Right(), dpi_) - left,
                        PixelsOf(r.top + r.height, dpi_) - top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    const SIZE outer =
-        OuterSizeForClient(Hwnd(), PixelsOf(layout_.clientWidth, dpi_), PixelsOf(layout_.clientHeight, dpi_), dpi_);
-    ::SetWindowPos(Hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientSize(Hwnd(), PixelsOf(layout_.clientWidth, dpi_), PixelsOf(layout_.clientHeight, dpi_), dpi_);
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 

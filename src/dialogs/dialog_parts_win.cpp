@@ -63,6 +63,19 @@ void FocusKeeper::OnActivate(HWND window, WPARAM wParam) {
     }
 }
 
+void SetClientSize(HWND window, int width, int height, UINT dpi, const POINT* position) {
+    const SIZE outer = OuterSizeForClient(window, width, height, dpi);
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (position ? 0 : SWP_NOMOVE);
+    ::SetWindowPos(window, nullptr, position ? position->x : 0, position ? position->y : 0, outer.cx, outer.cy, flags);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    if (client.right == width && client.bottom == height) return;
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + width - client.right,
+                   frame.bottom - frame.top + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CloseModalWindow(HWND window, HWND owner) {
     if (!window) return;
     if (owner) ::EnableWindow(owner, TRUE);

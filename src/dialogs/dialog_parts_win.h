@@ -53,6 +53,11 @@ private:
     HWND last_ = nullptr;
 };
 
+// Sizes window so that its client area is width x height pixels at dpi,
+// correcting for a frame whose real size differs from the computed one (as
+// while a window's frame has not yet followed a change of DPI).
+void SetClientSize(HWND window, int width, int height, UINT dpi, const POINT* position = nullptr);
+
 // Closes a modal window: its owner is enabled first, so that activation
 // returns to the owner and not to another program's window.
 void CloseModalWindow(HWND window, HWND owner);

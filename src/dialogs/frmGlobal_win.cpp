@@ -64,6 +64,7 @@ HWND frmGlobal::MakeControl(const char* className, const char* text, DWORD style
                                      Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                      ::GetModuleHandleA(nullptr), nullptr);
     ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    placed_.push_back({control, {left, top, width, height}, font == boldFont_.get()});
     return control;
 }
 
@@ -132,10 +133,26 @@ bool frmGlobal::Load(HWND owner) {
         ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
         area = monitor.rcWork;
     }
-    ::SetWindowPos(Hwnd(), nullptr, area.left + (area.right - area.left - outer.cx) / 2,
-                   area.top + (area.bottom - area.top - outer.cy) / 2, outer.cx, outer.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT corner{area.left + (area.right - area.left - outer.cx) / 2,
+                       area.top + (area.bottom - area.top - outer.cy) / 2};
+    SetClientSize(Hwnd(), Twips(kClientWidth + shift_, dpi_), Twips(kClientHeight, dpi_), dpi_, &corner);
     return true;
+}
+
+void frmGlobal::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    font_ = MakeFont(kFontFace, 8.25, false, dpi_);
+    boldFont_ = MakeFont(kFontFace, 8.25, true, dpi_);
+    for (const Placed& p : placed_) {
+        ::SetWindowPos(p.control, nullptr, Twips(p.twips.left, dpi_), Twips(p.twips.top, dpi_),
+                       Twips(p.twips.right, dpi_), Twips(p.twips.bottom, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageA(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(p.bold ? boldFont_.get() : font_.get()), TRUE);
+    }
+    tooltips_.SetDpi(dpi_);
+    const POINT corner{suggested ? suggested->left : 0, suggested ? suggested->top : 0};
+    SetClientSize(Hwnd(), Twips(kClientWidth + shift_, dpi_), Twips(kClientHeight, dpi_), dpi_,
+                  suggested ? &corner : nullptr);
+    ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
 void frmGlobal::LoadOptions() {
@@ -219,6 +236,9 @@ LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
+        return 0;
+    case 0x02E0:  // WM_DPICHANGED
+        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:
         cmdCancel_Click();

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/handles_win.h"
 #include "app/window_win.h"
@@ -53,6 +54,7 @@ private:
     HWND MakeControl(const char* className, const char* text, DWORD style, int left, int top, int width, int height,
                      int id, HFONT font);
     void LoadOptions();
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
     float TextTwips(const char* text, HFONT font) const;
 
     GlobalOptionsEnvironment env_;
@@ -66,6 +68,13 @@ private:
     HWND ok_ = nullptr;
     HWND cancel_ = nullptr;
     HWND cid_ = nullptr;
+    // Every control with its place in twips, for a change of DPI.
+    struct Placed {
+        HWND control;
+        RECT twips;  // left, top, width, height
+        bool bold;
+    };
+    std::vector<Placed> placed_;
     Tooltips tooltips_;
     FocusKeeper focus_;
     unique_hfont font_;

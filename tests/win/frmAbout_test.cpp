@@ -210,6 +210,27 @@ TEST_F(AboutTest, LabelsUseTheDesignFonts) {
     EXPECT_EQ(about_->TextColour(lblTitle), RGB(0, 0, 0));
 }
 
+TEST_F(AboutTest, TheLayoutFollowsAChangeOfDpi) {
+    Load();
+    HWND window = about_->Hwnd();
+    const UINT dpi = Dpi() == 144 ? 96 : 144;
+    RECT suggested{30, 40, 500, 400};
+    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    const AboutLayout& layout = about_->Layout();
+    const auto px = [dpi](float twips) { return static_cast<int>(std::lround(twips * dpi / 1440.0f)); };
+    EXPECT_EQ(Client().cx, px(layout.clientWidth));
+    EXPECT_EQ(Client().cy, px(4695));
+    EXPECT_EQ(Place(cmdOK).left, px(layout.controls[cmdOK].left));
+    EXPECT_EQ(Place(Image1).right - Place(Image1).left, px(3900));
+    const RECT dvr = Place(lblDvr);
+    EXPECT_EQ(dvr.right, Client().cx);
+    EXPECT_EQ(dvr.bottom, Client().cy);
+    EXPECT_TRUE(TextFits(Control(lblTitle)));
+    LOGFONTA font{};
+    ::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(Control(lblTitle), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -static_cast<LONG>(9.75 * dpi / 72.0 + 0.5));
+}
+
 TEST_F(AboutTest, VersionAndRegionLinesFollowTheSdoValues) {
     FixtureRegistration engine("QvAboutTest.SDOEngine.29");
     const struct {

@@ -115,6 +115,29 @@ TEST_F(GlobalTest, ShowsTheFiveOptionsWithTheirTextsInTheDesign) {
     EXPECT_GE(font.lfWeight, FW_BOLD);
 }
 
+TEST_F(GlobalTest, TheLayoutFollowsAChangeOfDpi) {
+    Load();
+    HWND window = options_->Hwnd();
+    const UINT dpi = Dpi() == 144 ? 96 : 144;
+    RECT suggested{40, 50, 400, 300};
+    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    const int x = options_->Shift();
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, Twips(4950 + x, dpi));
+    EXPECT_EQ(client.bottom, Twips(3495, dpi));
+    EXPECT_EQ(RectIn(options_->chkBox(6), window).left, Twips(120 + 3360 + x, dpi));
+    EXPECT_EQ(RectIn(options_->chkBox(6), window).top, Twips(120 + 2400, dpi));
+    EXPECT_EQ(RectIn(options_->cmdCancel(), window).left, Twips(1920 + 1560 + x, dpi));
+    LOGFONTA font{};
+    ::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(options_->lblLabel(1), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -static_cast<LONG>(8.25 * dpi / 72.0 + 0.5));
+    RECT window_rect{};
+    ::GetWindowRect(window, &window_rect);
+    EXPECT_EQ(window_rect.left, 40);
+    EXPECT_EQ(window_rect.top, 50);
+}
+
 TEST_F(GlobalTest, TabWalksTheOptionsTopToBottomThenOkAndCancel) {
     Load();
     HWND window = options_->Hwnd();
