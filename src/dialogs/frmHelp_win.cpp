@@ -136,10 +136,9 @@ bool frmHelp::Load(HWND owner) {
     }
 
     // The design size, within the work area, centred on it.
-    MONITORINFO monitor{sizeof(monitor)};
-    ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    const float width = std::max(kHelpDesignWidth, MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()));
+    const RECT work = WorkArea();
+    // Wide enough for the strip's one row where the screen allows.
+    const float width = std::max(kHelpDesignWidth, AgreementStripVisible() ? OneRowHelpClientWidth(TextWidths()) : 0.0f);
     SIZE outer = OuterSizeForClient(Hwnd(), PixelsOf(width, dpi_), PixelsOf(kHelpDesignHeight, dpi_), dpi_);
     outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
     outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
@@ -274,10 +273,20 @@ void frmHelp::UpdateStrip() {
         if (client.right > 0 && client.right < minimum) {
             RECT window{};
             ::GetWindowRect(Hwnd(), &window);
-            ::SetWindowPos(Hwnd(), nullptr, 0, 0, window.right - window.left + minimum - client.right,
-                           window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            const RECT work = WorkArea();
+            const LONG width = std::min(window.right - window.left + minimum - client.right, work.right - work.left);
+            ::SetWindowPos(Hwnd(), nullptr, 0, 0, width, window.bottom - window.top,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+}
+
+RECT frmHelp::WorkArea() const {
+    MONITORINFO monitor{sizeof(monitor)};
+    // Until it is shown the viewer belongs on its owner's screen.
+    HWND where = owner_ && !::IsWindowVisible(Hwnd()) ? owner_ : Hwnd();
+    ::GetMonitorInfoA(::MonitorFromWindow(where, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor.rcWork;
 }
 
 HelpTextWidths frmHelp::TextWidths() const {
@@ -303,7 +312,8 @@ HelpTextWidths frmHelp::TextWidths() const {
 void frmHelp::ApplyLayout() {
     RECT client{};
     ::GetClientRect(Hwnd(), &client);
-    const HelpLayout l = ComputeHelpLayout(TwipsOf(client.right, dpi_), TwipsOf(client.bottom, dpi_), TextWidths());
+    const HelpLayout l = ComputeHelpLayout(TwipsOf(client.right, dpi_), TwipsOf(client.bottom, dpi_), TextWidths(),
+                                           AgreementStripVisible());
     const struct {
         Control id;
         const HelpRect& r;
@@ -502,10 +512,13 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         if (Hwnd()) {
-            const SIZE minimum = OuterSizeForClient(Hwnd(), PixelsOf(MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()), dpi_),
-                                                    PixelsOf(MinimumHelpClientHeight(), dpi_), dpi_);
-            info->ptMinTrackSize.x = minimum.cx;
-            info->ptMinTrackSize.y = minimum.cy;
+            const SIZE minimum =
+                OuterSizeForClient(Hwnd(), PixelsOf(MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()), dpi_),
+                                   PixelsOf(MinimumHelpClientHeight(), dpi_), dpi_);
+            // On a screen too small for the strip the window may still fit the screen.
+            const RECT work = WorkArea();
+            info->ptMinTrackSize.x = std::min(minimum.cx, work.right - work.left);
+            info->ptMinTrackSize.y = std::min(minimum.cy, work.bottom - work.top);
         }
         return 0;
     }

@@ -87,6 +87,7 @@ private:
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     int IndexOf(HWND control) const;
     HelpTextWidths TextWidths() const;
+    RECT WorkArea() const;
 
     HelpEnvironment env_;
     HWND owner_ = nullptr;

@@ -97,38 +97,64 @@ std::optional<CharacterRange> PrintedRange(long selectionFirst, long selectionLa
 namespace {
 constexpr float kStripHeight = 615;
 constexpr float kMargin = 120;
-constexpr float kGap = 300;  // between the left and the right group of the strip
+constexpr float kGap = 300;       // between the left and the right group of the strip
+constexpr float kExtraRow = 360;  // the agreement's own row when the strip is stacked
 // Distances of the right-hand group from the right edge, from the design.
 constexpr float kEulaFromRight = kHelpDesignWidth - 11280;
 constexpr float kButtonsFromRight = kHelpDesignWidth - 12480;
+
+// The agreement's three controls from left, on the row whose top is rowTop.
+void PlaceAgreement(HelpLayout& l, float left, float rowTop, const HelpTextWidths& texts) {
+    l.lblAgree = {left, rowTop + 30, std::max(4680.0f, texts.agree), 195};
+    l.chkAgree = {l.lblAgree.left + l.lblAgree.width + 120, rowTop + 30, 255, 195};
+    l.lblTick = {l.chkAgree.left + l.chkAgree.width + 105, rowTop, std::max(2100.0f, texts.tick), 240};
+    l.picAgree = {left, rowTop, l.lblTick.left + l.lblTick.width - left, 240};
+}
+
+float PrivacyEnd(const HelpTextWidths& texts) { return 120 + std::max(1530.0f, texts.privacy); }
+
+// The agreement keeps its design place unless the link grew into it.
+float AgreementLeft(const HelpTextWidths& texts) { return std::max(3720.0f, PrivacyEnd(texts) + kGap); }
+
+float AgreementWidth(const HelpTextWidths& texts) {
+    return std::max(4680.0f, texts.agree) + 120 + 255 + 105 + std::max(2100.0f, texts.tick);
+}
+
+float OneRowWidth(const HelpTextWidths& texts) {
+    return AgreementLeft(texts) + AgreementWidth(texts) + kGap + kEulaFromRight;
+}
 }  // namespace
 
-HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, const HelpTextWidths& texts) {
+HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, const HelpTextWidths& texts,
+                             bool agreementShown) {
     HelpLayout l;
-    const float stripTop = clientHeight - kStripHeight;
-    l.picButtons = {0, stripTop, clientWidth, kStripHeight};
+    // Too narrow for the agreement beside the link and the buttons: it takes
+    // a row of its own above them.
+    l.stacked = agreementShown && clientWidth < OneRowWidth(texts);
+    const float stripHeight = kStripHeight + (l.stacked ? kExtraRow : 0);
+    const float stripTop = clientHeight - stripHeight;
+    const float rowTop = stripTop + (l.stacked ? kExtraRow : 0);  // the row of the link and the buttons
+    l.picButtons = {0, stripTop, clientWidth, stripHeight};
     l.rtbHelp = {kMargin, kMargin, std::max(0.0f, clientWidth - 2 * kMargin),
                  std::max(0.0f, stripTop - 2 * kMargin)};
-    l.lblPnote = {120, stripTop + 187, std::max(1530.0f, texts.privacy), 240};
-    // The agreement strip keeps its design place unless the link grew into it.
-    const float agreeLeft = std::max(3720.0f, l.lblPnote.left + l.lblPnote.width + kGap);
-    l.lblAgree = {agreeLeft, stripTop + 187 + 30, std::max(4680.0f, texts.agree), 195};
-    l.chkAgree = {l.lblAgree.left + l.lblAgree.width + 120, stripTop + 187 + 30, 255, 195};
-    l.lblTick = {l.chkAgree.left + l.chkAgree.width + 105, stripTop + 187, std::max(2100.0f, texts.tick), 240};
-    l.picAgree = {agreeLeft, stripTop + 187, l.lblTick.left + l.lblTick.width - agreeLeft, 240};
-    l.cmdEula = {clientWidth - kEulaFromRight, stripTop + 120, 975, 375};
+    l.lblPnote = {120, rowTop + 187, std::max(1530.0f, texts.privacy), 240};
+    if (l.stacked) PlaceAgreement(l, 120, stripTop + 120, texts);
+    else PlaceAgreement(l, AgreementLeft(texts), rowTop + 187, texts);
+    l.cmdEula = {clientWidth - kEulaFromRight, rowTop + 120, 975, 375};
     const float buttonsLeft = clientWidth - kButtonsFromRight;
-    l.cmdPrint = {buttonsLeft, stripTop + 120, 975, 375};
-    l.cmdExit = {buttonsLeft + 1200, stripTop + 120, 975, 375};
-    l.lblDvr = {clientWidth - texts.corner, stripTop + 390, texts.corner, 210};
+    l.cmdPrint = {buttonsLeft, rowTop + 120, 975, 375};
+    l.cmdExit = {buttonsLeft + 1200, rowTop + 120, 975, 375};
+    l.lblDvr = {clientWidth - texts.corner, rowTop + 390, texts.corner, 210};
     return l;
 }
 
 float MinimumHelpClientWidth(bool agreementShown, const HelpTextWidths& texts) {
-    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth, kHelpDesignHeight, texts);
-    const float leftGroupEnd =
-        agreementShown ? l.picAgree.left + l.picAgree.width : l.lblPnote.left + l.lblPnote.width;
-    return leftGroupEnd + kGap + kEulaFromRight;
+    const float buttonsRow = PrivacyEnd(texts) + kGap + kEulaFromRight;
+    if (!agreementShown) return buttonsRow;
+    // Stacked, the agreement's row needs its margins and the buttons' row its own.
+    return std::max(buttonsRow, 120 + AgreementWidth(texts) + 120);
 }
 
-float MinimumHelpClientHeight() { return kStripHeight + 2 * kMargin + 1440; }
+float OneRowHelpClientWidth(const HelpTextWidths& texts) { return OneRowWidth(texts); }
+
+float MinimumHelpClientHeight() { return kStripHeight + kExtraRow + 2 * kMargin + 1440; }

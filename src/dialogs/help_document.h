@@ -60,6 +60,7 @@ struct HelpRect {
 struct HelpLayout {
     HelpRect rtbHelp, picButtons, lblPnote, picAgree, lblAgree, chkAgree, lblTick, cmdEula, cmdPrint, cmdExit,
         lblDvr;
+    bool stacked = false;  // the agreement has a row of its own above the link and the buttons
 };
 
 inline constexpr float kHelpDesignWidth = 14880;
@@ -74,9 +75,14 @@ struct HelpTextWidths {
     float corner = 180;    // lblDvr, sized to its text
 };
 
-HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, const HelpTextWidths& texts = {});
+// With the agreement shown and too little width for it beside the link and
+// the buttons (the design's row), the strip grows a row for it.
+HelpLayout ComputeHelpLayout(float clientWidth, float clientHeight, const HelpTextWidths& texts = {},
+                             bool agreementShown = false);
 
-// The smallest client area at which the strip's controls do not overlap:
-// narrower when the agreement strip is hidden.
+// The width at which the whole strip fits on the design's one row.
+float OneRowHelpClientWidth(const HelpTextWidths& texts = {});
+// The smallest client area at which the strip's controls do not overlap,
+// the agreement on a row of its own if need be.
 float MinimumHelpClientWidth(bool agreementShown, const HelpTextWidths& texts = {});
 float MinimumHelpClientHeight();

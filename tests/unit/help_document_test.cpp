@@ -140,34 +140,66 @@ TEST(HelpLayout, TheDocumentFollowsTheWindowAndTheButtonsKeepToTheRight) {
     EXPECT_FLOAT_EQ(tiny.rtbHelp.height, 0);
 }
 
-TEST(HelpLayout, TheMinimumWidthKeepsTheStripsGroupsApart) {
-    for (bool agreement : {false, true}) {
-        const float width = MinimumHelpClientWidth(agreement);
-        const HelpLayout l = ComputeHelpLayout(width, kHelpDesignHeight);
-        const float leftEnd = agreement ? l.picAgree.left + l.picAgree.width : l.lblPnote.left + l.lblPnote.width;
-        EXPECT_GT(l.cmdEula.left, leftEnd) << agreement;
-        EXPECT_FLOAT_EQ(l.cmdEula.left - leftEnd, 300) << agreement;
-    }
-    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(true), kHelpDesignWidth);
-    EXPECT_LT(MinimumHelpClientWidth(false), MinimumHelpClientWidth(true));
+bool Overlap(const HelpRect& a, const HelpRect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
 }
 
-TEST(HelpLayout, LongerTextsPushWhatFollowsThemAndTheMinimumWidth) {
+TEST(HelpLayout, TheAgreementSharesTheDesignRowWhileItFits) {
+    EXPECT_FLOAT_EQ(OneRowHelpClientWidth(), kHelpDesignWidth);
+    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth, kHelpDesignHeight, {}, true);
+    EXPECT_FALSE(l.stacked);
+    EXPECT_FLOAT_EQ(l.cmdEula.left - (l.picAgree.left + l.picAgree.width), 300);
+    EXPECT_FLOAT_EQ(l.picButtons.height, 615);
+    EXPECT_FLOAT_EQ(l.lblAgree.top, l.picButtons.top + 187 + 30);
+}
+
+TEST(HelpLayout, NarrowerTheAgreementTakesARowOfItsOwnAboveTheButtons) {
+    for (float width : {kHelpDesignWidth - 1, 10000.0f, MinimumHelpClientWidth(true)}) {
+        const HelpLayout l = ComputeHelpLayout(width, kHelpDesignHeight, {}, true);
+        EXPECT_TRUE(l.stacked) << width;
+        EXPECT_FLOAT_EQ(l.picButtons.height, 615 + 360) << width;
+        EXPECT_FLOAT_EQ(l.picButtons.top + l.picButtons.height, kHelpDesignHeight) << width;
+        EXPECT_FLOAT_EQ(l.rtbHelp.top + l.rtbHelp.height + 120, l.picButtons.top) << width;
+        EXPECT_FLOAT_EQ(l.lblAgree.left, 120) << width;
+        EXPECT_LE(l.lblTick.left + l.lblTick.width, width - 120) << width;
+        EXPECT_LE(l.lblTick.top + l.lblTick.height, l.cmdEula.top) << width;
+        EXPECT_FLOAT_EQ(l.cmdExit.top + l.cmdExit.height, kHelpDesignHeight - 120) << width;
+        const HelpRect strip[] = {l.lblPnote, l.lblAgree, l.chkAgree, l.lblTick, l.cmdEula, l.cmdPrint, l.cmdExit, l.lblDvr};
+        for (std::size_t i = 0; i < std::size(strip); ++i)
+            for (std::size_t j = i + 1; j < std::size(strip); ++j)
+                EXPECT_FALSE(Overlap(strip[i], strip[j])) << width << ": " << i << " and " << j;
+    }
+    // Without the agreement nothing stacks, however narrow.
+    EXPECT_FALSE(ComputeHelpLayout(6000, kHelpDesignHeight, {}, false).stacked);
+}
+
+TEST(HelpLayout, TheMinimumWidthKeepsTheButtonsClearOfTheLink) {
+    const float width = MinimumHelpClientWidth(false);
+    const HelpLayout l = ComputeHelpLayout(width, kHelpDesignHeight);
+    EXPECT_FLOAT_EQ(l.cmdEula.left - (l.lblPnote.left + l.lblPnote.width), 300);
+    EXPECT_LT(MinimumHelpClientWidth(false), MinimumHelpClientWidth(true));
+    EXPECT_LT(MinimumHelpClientWidth(true), OneRowHelpClientWidth());
+}
+
+TEST(HelpLayout, LongerTextsPushWhatFollowsThemAndTheWidths) {
     HelpTextWidths texts;
     texts.agree = 5000;  // 320 wider than the design
     texts.tick = 2000;   // narrower than the design: keeps the design width
-    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth + 320, kHelpDesignHeight, texts);
+    const HelpLayout l = ComputeHelpLayout(kHelpDesignWidth + 320, kHelpDesignHeight, texts, true);
+    EXPECT_FALSE(l.stacked);
     EXPECT_FLOAT_EQ(l.lblAgree.width, 5000);
     EXPECT_FLOAT_EQ(l.chkAgree.left, 3720 + 5000 + 120);
     EXPECT_FLOAT_EQ(l.lblTick.left, 3720 + 5000 + 120 + 255 + 105);
     EXPECT_FLOAT_EQ(l.lblTick.width, 2100);
     EXPECT_FLOAT_EQ(l.picAgree.width, 7260 + 320);
-    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(true, texts), kHelpDesignWidth + 320);
-    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(false, texts), MinimumHelpClientWidth(false));
+    EXPECT_FLOAT_EQ(OneRowHelpClientWidth(texts), kHelpDesignWidth + 320);
+    EXPECT_TRUE(ComputeHelpLayout(kHelpDesignWidth + 319, kHelpDesignHeight, texts, true).stacked);
+    EXPECT_FLOAT_EQ(MinimumHelpClientWidth(true, texts), 120 + 7260 + 320 + 120);
 
     HelpTextWidths wideLink;
-    wideLink.privacy = 4000;  // runs into the strip's design place
-    const HelpLayout pushed = ComputeHelpLayout(20000, kHelpDesignHeight, wideLink);
+    wideLink.privacy = 4000;  // runs into the agreement's design place
+    const HelpLayout pushed = ComputeHelpLayout(20000, kHelpDesignHeight, wideLink, true);
     EXPECT_FLOAT_EQ(pushed.picAgree.left, 120 + 4000 + 300);
     EXPECT_FLOAT_EQ(pushed.lblAgree.left, pushed.picAgree.left);
     EXPECT_FLOAT_EQ(MinimumHelpClientWidth(false, wideLink), 120 + 4000 + 300 + 3600);

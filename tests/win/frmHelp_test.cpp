@@ -358,22 +358,25 @@ TEST_F(HelpTest, TheDocumentBoxFollowsTheWindowsSize) {
             ASSERT_TRUE(viewer_->AgreementStripVisible());
         }
         ::SetWindowPos(window, nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);  // limited by the minimum
-        const RECT pnote = RectIn(Control(frmHelp::lblPnote), window);
-        const RECT tick = RectIn(Control(frmHelp::lblTick), window);
-        const RECT check = RectIn(Control(frmHelp::chkAgree), window);
-        const RECT agree = RectIn(Control(frmHelp::lblAgree), window);
-        const RECT eula = RectIn(Control(frmHelp::cmdEula), window);
-        const RECT print = RectIn(Control(frmHelp::cmdPrint), window);
-        EXPECT_LT(pnote.right, eula.left) << agreement;
-        EXPECT_LT(eula.right, print.left) << agreement;
+        std::vector<frmHelp::Control> strip = {frmHelp::lblPnote, frmHelp::cmdEula, frmHelp::cmdPrint,
+                                               frmHelp::cmdExit, frmHelp::lblDvr};
+        if (agreement) strip.insert(strip.end(), {frmHelp::lblAgree, frmHelp::chkAgree, frmHelp::lblTick});
+        RECT client{};
+        ::GetClientRect(window, &client);
+        for (std::size_t i = 0; i < strip.size(); ++i) {
+            const RECT a = RectIn(Control(strip[i]), window);
+            EXPECT_LE(a.right, client.right) << agreement << " control " << strip[i];
+            EXPECT_LE(a.bottom, client.bottom) << agreement << " control " << strip[i];
+            for (std::size_t j = i + 1; j < strip.size(); ++j) {
+                const RECT b = RectIn(Control(strip[j]), window);
+                RECT both{};
+                EXPECT_FALSE(::IntersectRect(&both, &a, &b)) << agreement << ": " << strip[i] << " and " << strip[j];
+            }
+        }
         EXPECT_TRUE(TextFits(Control(frmHelp::lblPnote))) << agreement;
         if (agreement) {
             EXPECT_TRUE(TextFits(Control(frmHelp::lblAgree)));
             EXPECT_TRUE(TextFits(Control(frmHelp::lblTick)));
-            EXPECT_LT(pnote.right, agree.left);
-            EXPECT_LT(agree.right, check.left);
-            EXPECT_LT(check.right, tick.left);
-            EXPECT_LT(tick.right, eula.left);
         }
     }
 }
