@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 
 // The program's own updater object, in place of an outside updater
 // component: the About dialog creates one when it opens (its oWod), sets its
