@@ -1,9 +1,378 @@
 #include "dialogs/frmGetRss_win.h"
 
-#include "menu/frmMain_win.h"
+#include <commctrl.h>
 
-// Until the feed reader exists no update is ever known, so the check ends at
-// once with "no update" and the bulbs go back to rest.
-void StartRssCheck(HWND /*menu*/, bool /*modal*/) {
-    if (frmMain* menu = MenuWindow()) menu->GetRssExit(false);
+#include <algorithm>
+#include <atomic>
+
+#include "about/frmAbout_win.h"
+#include "app/background_win.h"
+#include "app/shared_values.h"
+#include "menu/frmMain_win.h"
+#include "resources/version.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kClassName[] = "QuorvaneRssCheck";
+constexpr char kPanelClassName[] = "QuorvaneRssButtons";
+constexpr char kCaption[] = "Pelto RSS Version Check";
+constexpr char kContacting[] = "Contacting the Pelto RSS Server";
+constexpr COLORREF kLightCyan = RGB(192, 255, 255);
+constexpr UINT kCheckDoneMessage = WM_APP + 1;
+constexpr UINT_PTR kWatchdogTimer = 2;
+constexpr UINT kWatchdogMs = 250;
+// The window's own deadline sits past WinHTTP's, which normally ends a
+// silent request first; it is there for a request stuck beyond reach.
+constexpr unsigned long long kDeadlineSlackMs = 2000;
+constexpr UINT_PTR kSubclassId = 1;
+// Design sizes in twips.
+constexpr int kClientWidth = 2910;
+constexpr int kClientHeight = 1335;
+constexpr int kStatusLeft = 120, kStatusTop = 480;
+constexpr int kPanelHeight = 555;
+constexpr int kMaxStatusWidth = 5760;
+
+HBRUSH LightCyanBrush() {
+    static const HBRUSH brush = ::CreateSolidBrush(kLightCyan);
+    return brush;
+}
+
+// The status box sized to its text: wide enough for one line up to about
+// four inches, then wrapped.
+SIZE MeasureStatus(HWND window, HFONT font, const std::string& text, UINT dpi) {
+    HDC dc = ::GetDC(window);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    RECT line{0, 0, 0, 0};
+    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const int margin = Twips(90, dpi);
+    const int width = std::clamp(static_cast<int>(line.right) + margin, Twips(855, dpi), Twips(kMaxStatusWidth, dpi));
+    RECT wrapped{0, 0, width - margin, 0};
+    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+                DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+    return SIZE{PixelsToTwips(width, dpi),
+                std::max(255, PixelsToTwips(static_cast<int>(wrapped.bottom) + Twips(60, dpi), dpi))};
+}
+
+}  // namespace
+
+// The check's state, shared with its thread: the window may be gone by the
+// time the thread ends, and the thread may still be inside WinHTTP when the
+// window gives up on it.
+struct frmGetRss::Job {
+    HttpProgress progress;
+    RssCheckOutcome outcome;
+    std::atomic<bool> done{false};
+};
+
+RssWindowEnvironment RssWindowEnvironment::Program() {
+    RssWindowEnvironment env;
+    env.settings = &ReadNetworkSettings;
+    env.program = QV_PROGRAM_TITLE;
+    env.ownVersion = QV_VERSION_TEXT;
+    env.updateNow = [](HWND owner) {
+        frmAbout about;
+        if (!about.Load(owner)) return;
+        // The About dialog's own button does the check, behind its guards,
+        // once the dialog is up.
+        HWND button = about.ControlHwnd(cmdWebUpdate);
+        ::PostMessageA(about.Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
+        about.Show();
+    };
+    env.reportToMenu = [](HWND menu, bool updateAvailable) {
+        frmMain* window = MenuWindow();
+        if (window && window->Hwnd() && window->Hwnd() == menu) window->GetRssExit(updateAvailable);
+    };
+    return env;
+}
+
+frmGetRss::frmGetRss(RssWindowEnvironment environment) : env_(std::move(environment)) {}
+
+frmGetRss::~frmGetRss() {
+    if (Hwnd()) ::DestroyWindow(Hwnd());
+}
+
+bool frmGetRss::Load(HWND menu, bool modal) {
+    menu_ = menu;
+    modal_ = modal;
+    icons_.Load();
+    Register(kClassName, LightCyanBrush(), icons_.big.get(), icons_.little.get());
+    // A tool window owned by the menu: above it, never in the task bar.
+    if (!Create(kClassName, kCaption, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME, 0, 0, 100, 100, menu))
+        return false;
+    icons_.Apply(Hwnd());
+    dpi_ = WindowDpi(Hwnd());
+    font_ = MakeFont("Microsoft Sans Serif", 8.25, false, dpi_);
+    CreateControls();
+    SetStatus(kContacting);
+
+    settings_ = env_.settings ? env_.settings() : NetworkSettings{};
+    RssCheckRequest request{settings_, env_.program, env_.ownVersion};
+    job_ = std::make_shared<Job>();
+    std::shared_ptr<Job> job = job_;
+    StartBackgroundWork(
+        [job, request] {
+            job->outcome = RunRssCheck(request, job->progress);
+            job->done = true;
+        },
+        Hwnd(), kCheckDoneMessage);
+    ::SetTimer(Hwnd(), kWatchdogTimer, kWatchdogMs, nullptr);
+    return true;
+}
+
+void frmGetRss::CreateControls() {
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    const auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, HWND parent, int id) {
+        HWND control = ::CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        return control;
+    };
+    controls_[txtStatus] =
+        make(0, WC_EDITA, "", WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, Hwnd(), 100 + txtStatus);
+    ::SendMessageA(controls_[txtStatus], EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    controls_[lblSize] = make(0, WC_STATICA, "RSS Version Check", SS_LEFT | SS_NOPREFIX, Hwnd(), 100 + lblSize);
+
+    WNDCLASSEXA panel{sizeof(panel)};
+    if (!::GetClassInfoExA(instance, kPanelClassName, &panel)) {
+        panel.lpfnWndProc = ::DefWindowProcA;
+        panel.hInstance = instance;
+        panel.hbrBackground = LightCyanBrush();
+        panel.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        panel.lpszClassName = kPanelClassName;
+        ::RegisterClassExA(&panel);
+    }
+    // The panel holds the buttons; Tab walks into it as into the window.
+    controls_[picButtons] = make(WS_EX_CONTROLPARENT, kPanelClassName, "", 0, Hwnd(), 100 + picButtons);
+    ::SetWindowSubclass(controls_[picButtons], &frmGetRss::PanelSubclass, kSubclassId,
+                        reinterpret_cast<DWORD_PTR>(this));
+    // Enter and Esc reach them as IDOK and IDCANCEL.
+    controls_[cmdUpgrade] = make(0, WC_BUTTONA, "Update Now", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                 controls_[picButtons], IDOK);
+    controls_[cmdExit] =
+        make(0, WC_BUTTONA, "Exit", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, controls_[picButtons], IDCANCEL);
+}
+
+void frmGetRss::Layout() {
+    const int clientWidth = std::max(kClientWidth, kStatusLeft + statusWidthTwips_ + 120);
+    const int clientHeight = std::max(kClientHeight, kStatusTop + statusHeightTwips_ + 45 + kPanelHeight);
+    const auto place = [&](Control c, int left, int top, int width, int height) {
+        ::SetWindowPos(controls_[c], nullptr, Twips(left, dpi_), Twips(top, dpi_), Twips(width, dpi_),
+                       Twips(height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(txtStatus, kStatusLeft, kStatusTop, statusWidthTwips_, statusHeightTwips_);
+    place(lblSize, 120, 120, 1410, 195);
+    place(picButtons, 0, clientHeight - kPanelHeight, clientWidth, kPanelHeight);
+    place(cmdUpgrade, 120, 60, 1335, 435);
+    place(cmdExit, 1680, 60, 735, 435);
+
+    // Centred on the menu, inside the screen's work area.
+    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidth, dpi_), Twips(clientHeight, dpi_), dpi_);
+    MONITORINFO monitor{sizeof(monitor)};
+    ::GetMonitorInfoA(::MonitorFromWindow(menu_ ? menu_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT area = monitor.rcWork;
+    if (menu_ && ::IsWindowVisible(menu_)) ::GetWindowRect(menu_, &area);
+    int x = area.left + (area.right - area.left - outer.cx) / 2;
+    int y = area.top + (area.bottom - area.top - outer.cy) / 2;
+    x = std::clamp<int>(x, monitor.rcWork.left, std::max<int>(monitor.rcWork.left, monitor.rcWork.right - outer.cx));
+    y = std::clamp<int>(y, monitor.rcWork.top, std::max<int>(monitor.rcWork.top, monitor.rcWork.bottom - outer.cy));
+    ::SetWindowPos(Hwnd(), nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void frmGetRss::SetStatus(const std::string& text) {
+    // The edit control wants Windows line breaks.
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\n' && (shown.empty() || shown.back() != '\r')) shown += '\r';
+        shown += c;
+    }
+    ::SetWindowTextA(controls_[txtStatus], shown.c_str());
+    const SIZE size = MeasureStatus(Hwnd(), font_.get(), shown, dpi_);
+    statusWidthTwips_ = size.cx;
+    statusHeightTwips_ = size.cy;
+    Layout();
+}
+
+void frmGetRss::ShowButtons(bool upgrade) {
+    ::ShowWindow(controls_[cmdUpgrade], upgrade ? SW_SHOWNA : SW_HIDE);
+    ::ShowWindow(controls_[picButtons], SW_SHOWNA);
+    // Enter means "Update Now" only while it is offered.
+    ::SendMessageA(controls_[cmdExit], BM_SETSTYLE, upgrade ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON, TRUE);
+    if (::IsWindowVisible(Hwnd())) ::SetFocus(controls_[upgrade ? cmdUpgrade : cmdExit]);
+}
+
+void frmGetRss::EnableTimer1() {
+    timer1_ = true;
+    ::SetTimer(Hwnd(), Timer1, 5000, nullptr);
+}
+
+void frmGetRss::Show() {
+    if (!Hwnd()) return;
+    RunModal(Hwnd(), menu_);
+}
+
+void frmGetRss::Unload() {
+    if (!Hwnd()) return;
+    if (modal_) CloseModalWindow(Hwnd(), menu_);
+    else ::DestroyWindow(Hwnd());
+}
+
+void frmGetRss::OnDestroyed() {
+    destroyed_ = true;
+    // A check still running is forgotten; its thread ends on its own.
+    if (job_) job_->progress.Cancel();
+    job_.reset();
+}
+
+void frmGetRss::CheckDone() {
+    if (!job_ || !job_->done) return;  // a message from a check already given up
+    const std::shared_ptr<Job> job = std::move(job_);
+    ::KillTimer(Hwnd(), kWatchdogTimer);
+    Conclude(job->outcome);
+}
+
+void frmGetRss::Watchdog() {
+    if (!job_) return;
+    if (job_->done) {
+        CheckDone();
+        return;
+    }
+    const unsigned long long limit = static_cast<unsigned long long>(settings_.timeoutSeconds) * 1000 + kDeadlineSlackMs;
+    if (job_->progress.IdleMs() <= limit) return;
+    job_->progress.Cancel();
+    job_.reset();
+    ::KillTimer(Hwnd(), kWatchdogTimer);
+    RssCheckOutcome outcome;
+    outcome.error = RssTimeoutError(settings_);
+    Conclude(outcome);
+}
+
+void frmGetRss::Report(bool updateAvailable) {
+    if (env_.reportToMenu) env_.reportToMenu(menu_, updateAvailable);
+}
+
+void frmGetRss::Conclude(const RssCheckOutcome& outcome) {
+    SharedValues& shared = Shared();
+    if (!outcome.ok) {
+        SetStatus(RssErrorText(outcome.error));
+        ShowButtons(false);
+        if (!modal_) {
+            ::ShowWindow(Hwnd(), SW_SHOWNA);
+            EnableTimer1();
+        }
+        Report(false);
+        return;
+    }
+
+    const RssVerdict& verdict = outcome.verdict;
+    // Remembered, so that the next start shows the bulb without asking again.
+    try {
+        MRegistry::SaveUserSetting(kNewRssVerKey, verdict.version);
+        MRegistry::SaveUserSetting(kNewUpdateKey, verdict.availableUpdateInfo);
+    } catch (const QvError&) {
+    }
+    shared.AvailableUpdate = verdict.availableUpdate;
+    shared.AvailableUpdateInfo = verdict.availableUpdateInfo;
+    SetStatus(verdict.status);
+    ShowButtons(verdict.updateAvailable);
+    if (modal_ && !verdict.updateAvailable) EnableTimer1();
+    // The menu may open the About dialog from here, and the program may end
+    // before it returns.
+    Report(verdict.updateAvailable);
+    if (!modal_ && !destroyed_) Unload();
+}
+
+void frmGetRss::cmdUpgrade_Click() {
+    // Only while offered; the window itself may not be on the screen yet.
+    if (!(::GetWindowLongA(controls_[cmdUpgrade], GWL_STYLE) & WS_VISIBLE)) return;
+    if (env_.updateNow) env_.updateNow(Hwnd());
+    if (!destroyed_ && Shared().EndRequested) Unload();
+}
+
+void frmGetRss::cmdExit_Click() { Unload(); }
+
+void frmGetRss::Timer1_Timer() {
+    ::KillTimer(Hwnd(), Timer1);
+    timer1_ = false;
+    Unload();
+}
+
+LRESULT CALLBACK frmGetRss::PanelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR data) {
+    auto* self = reinterpret_cast<frmGetRss*>(data);
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLORBTN:
+        // The buttons talk to the panel; the window answers for it.
+        return ::SendMessageA(self->Hwnd(), message, wParam, lParam);
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(hwnd, &frmGetRss::PanelSubclass, kSubclassId);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case kCheckDoneMessage:
+        CheckDone();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kWatchdogTimer) Watchdog();
+        else if (wParam == Timer1) Timer1_Timer();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) cmdUpgrade_Click();
+        else if (LOWORD(wParam) == IDCANCEL) cmdExit_Click();
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetBkColor(dc, kLightCyan);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(LightCyanBrush());
+    }
+    case 0x02E0: {  // WM_DPICHANGED
+        dpi_ = HIWORD(wParam);
+        font_ = MakeFont("Microsoft Sans Serif", 8.25, false, dpi_);
+        for (HWND control : controls_) ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+        SetStatus(WindowText(controls_[txtStatus]));
+        return 0;
+    }
+    case WM_CLOSE:
+        Unload();
+        return 0;
+    default:
+        break;
+    }
+    return BaseWindow::HandleMessage(message, wParam, lParam);
+}
+
+namespace {
+
+// The start-up check's window lives until the next check or the end of the
+// program; it may be destroyed (with the menu) while its own handler runs.
+std::unique_ptr<frmGetRss>& StartupCheck() {
+    static std::unique_ptr<frmGetRss> window;
+    return window;
+}
+
+}  // namespace
+
+void StartRssCheck(HWND menu, bool modal) {
+    if (modal) {
+        frmGetRss window;
+        if (window.Load(menu, true)) window.Show();
+        return;
+    }
+    auto& window = StartupCheck();
+    if (window && window->Hwnd()) window->Unload();
+    window = std::make_unique<frmGetRss>();
+    if (!window->Load(menu, false)) window.reset();
 }

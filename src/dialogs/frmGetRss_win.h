@@ -1,7 +1,97 @@
 #pragma once
 #include <windows.h>
 
-// Runs the RSS version check for the menu window menu: modal (the yellow
-// bulb) or loaded without waiting (start-up). It reports through the menu's
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/handles_win.h"
+#include "app/network_settings.h"
+#include "app/window_win.h"
+#include "dialogs/dialog_parts_win.h"
+#include "dialogs/rss_check_win.h"
+
+// What the RSS window takes from outside, so a test can stand in.
+struct RssWindowEnvironment {
+    std::function<NetworkSettings()> settings;
+    std::string program;
+    std::string ownVersion;
+    // "Update Now": the About dialog, owned by the RSS window, starting its
+    // update check at once (its own guards apply).
+    std::function<void(HWND owner)> updateNow;
+    // Reports the end of the check to the menu (its GetRssExit).
+    std::function<void(HWND menu, bool updateAvailable)> reportToMenu;
+
+    static RssWindowEnvironment Program();
+};
+
+// The RSS version check window. Loading it starts the check on a
+// background thread; the result comes back to this window as a message.
+// The window reports to the menu through GetRssExit once, then:
+//  - an update: shows "Update Now" and "Exit" (when shown modally);
+//  - no update: closes itself (at start-up at once, else after Timer1);
+//  - an error: shows "RSS Error - " and the description with "Exit"; at
+//    start-up the hidden window appears for Timer1's five seconds.
+// A server that stays silent longer than the network timeout counts as an
+// error. Closing the window, or its owner, forgets a check still running.
+class frmGetRss : public BaseWindow {
+public:
+    enum Control { txtStatus, lblSize, picButtons, cmdUpgrade, cmdExit, ControlCount };
+    static constexpr UINT_PTR Timer1 = 1;
+
+    explicit frmGetRss(RssWindowEnvironment environment = RssWindowEnvironment::Program());
+    ~frmGetRss() override;
+
+    // Creates the window, hidden and centred on menu, and starts the check.
+    // modal: the window will be shown with Show(); else it stays hidden
+    // unless it has an error to show.
+    bool Load(HWND menu, bool modal);
+    void Show();  // modal until closed
+    void Unload();
+
+    HWND ControlHwnd(Control control) const { return controls_[control]; }
+    bool Checking() const { return job_ != nullptr; }
+    bool Timer1Enabled() const { return timer1_; }
+
+    void cmdUpgrade_Click();
+    void cmdExit_Click();
+    void Timer1_Timer();
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroyed() override;
+
+private:
+    struct Job;
+    void CreateControls();
+    void Layout();
+    void CheckDone();
+    void Watchdog();
+    void Conclude(const RssCheckOutcome& outcome);
+    void SetStatus(const std::string& text);
+    void ShowButtons(bool upgrade);
+    void EnableTimer1();
+    void Report(bool updateAvailable);
+    static LRESULT CALLBACK PanelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                          DWORD_PTR self);
+
+    RssWindowEnvironment env_;
+    NetworkSettings settings_;
+    HWND menu_ = nullptr;
+    bool modal_ = false;
+    bool destroyed_ = false;
+    bool timer1_ = false;
+    UINT dpi_ = 96;
+    std::array<HWND, ControlCount> controls_{};
+    int statusWidthTwips_ = 855;
+    int statusHeightTwips_ = 255;
+    std::shared_ptr<Job> job_;
+    unique_hfont font_;
+    ProgramIcons icons_;
+};
+
+// Runs the RSS version check for the menu window: modal (the yellow bulb)
+// or loaded without waiting (start-up). It reports through the menu's
 // GetRssExit when the check ends.
 void StartRssCheck(HWND menu, bool modal);

@@ -453,7 +453,10 @@ void frmMain::BulbYClick() {
     SetVisible(picBulbY, false);
     SetVisible(picBulbR, true);
     StartRssCheck(Hwnd(), true);
-    if (Hwnd()) SetMenuBusy(false);
+    if (!Hwnd()) return;
+    SetMenuBusy(false);
+    // "Update Now" in the RSS window may have started an installer.
+    if (Shared().EndRequested) EndProgram();
 }
 
 void frmMain::GetRssExit(bool updateAvailable) {
@@ -462,7 +465,9 @@ void frmMain::GetRssExit(bool updateAvailable) {
     if (!updateAvailable) return;
     SetTooltip(picBulbY, UpdateTooltip());
     SetVisible(picBulbY, true);
-    if (!Shared().MenuBusy) ShowAbout();
+    // A modal window of the menu's own (the About dialog opened from the
+    // logo, say) disables the menu: no second one on top of it.
+    if (!Shared().MenuBusy && ::IsWindowEnabled(Hwnd())) ShowAbout();
 }
 
 void frmMain::OnDpiChanged(UINT dpi, const RECT* suggested) {

@@ -20,7 +20,8 @@ Started by the tests themselves (tests/win/loopback_server_win.cpp), it:
       /__stop       stops the server
     and appends every request line to <root>/requests.log;
   * writes --ready (JSON: port, paths) once it listens, and ends by itself
-    when the test process that started it is gone.
+    when the test program that started it stops touching <root>/alive (it
+    does so twice a second) or removes <root>.
 """
 
 import argparse
@@ -40,6 +41,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "publish"))
 import publish  # noqa: E402
 
 LIFETIME_SECONDS = 900
+ALIVE_SECONDS = 5
+STARTUP_SECONDS = 60
 
 
 def openssl(*args):
@@ -47,7 +50,8 @@ def openssl(*args):
 
 
 def make_tls(folder):
-    os.makedirs(folder, exist_ok=True)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
     ca_key, ca_pem = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
     key, csr, cert = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
     ext = os.path.join(folder, "server.ext")
@@ -71,7 +75,8 @@ def make_releases(root, origin, version, package_source):
     answers = os.path.join(root, "answers")
     packages = os.path.join(root, "pkg")
     for folder in (release, answers, packages):
-        os.makedirs(folder, exist_ok=True)
+        shutil.rmtree(folder, ignore_errors=True)  # left by an earlier run
+        os.makedirs(folder)
     key = os.path.join(release, "key.pem")
     other_key = os.path.join(release, "other.pem")
     publish.generate_key(key)
@@ -209,7 +214,7 @@ def main():
     os.dup2(null, 0)
     os.dup2(log, 1)
     os.dup2(log, 2)
-    parent = os.getppid()
+    started = time.monotonic()
     server = Server(("127.0.0.1", 0), Handler)
     server.root = root
     server.log_lock = threading.Lock()
@@ -229,10 +234,19 @@ def main():
     if args.package:
         make_releases(root, ready["origin"], args.release_version, args.package)
 
+    # Under Wine the test program is not this process's parent, so its life
+    # shows only through the file it keeps touching.
+    alive = os.path.join(root, "alive")
+
+    def test_program_gone():
+        try:
+            return time.time() - os.path.getmtime(alive) > ALIVE_SECONDS
+        except OSError:
+            return time.monotonic() - started > STARTUP_SECONDS
+
     def watch():
-        started = time.monotonic()
         while not server.stopped.is_set():
-            if os.getppid() != parent or time.monotonic() - started > LIFETIME_SECONDS:
+            if test_program_gone() or time.monotonic() - started > LIFETIME_SECONDS:
                 server.shutdown()
                 return
             time.sleep(0.5)

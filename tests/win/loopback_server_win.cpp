@@ -102,6 +102,15 @@ LoopbackServer::LoopbackServer(const Options& options)
         error_ = "not running under Wine: no Unix path for " + root_.Path();
         return;
     }
+    // A folder left by an earlier run of the same process number must not
+    // pass off its server as this one.
+    for (const char* stale : {"ready.json", "requests.log", "alive"}) ::DeleteFileA(root_.File(stale).c_str());
+    heartbeat_ = std::thread([this] {
+        while (!stopping_) {
+            WriteBytes(root_.File("alive"), "alive");
+            ::Sleep(500);
+        }
+    });
     std::string command = "\"" + Python() + "\" \"" QV_TEST_SERVER_SCRIPT "\" --root \"" + root + "\" --ready \"" +
                           root + "/ready.json\" --release-version " + options.releaseVersion;
     if (options.plain) command += " --plain";
@@ -147,6 +156,8 @@ LoopbackServer::LoopbackServer(const Options& options)
 }
 
 LoopbackServer::~LoopbackServer() {
+    stopping_ = true;
+    if (heartbeat_.joinable()) heartbeat_.join();
     if (port_) Control("/__stop");
     if (!authority_.empty()) RemoveFromRoot(authority_);
     // The server's files are gone with the scratch folder once it has let go.

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support_win.h"
@@ -62,6 +64,9 @@ private:
 
     Options options_;
     ScratchFolder root_;
+    // Keeps touching root/alive: the server ends itself once that stops.
+    std::thread heartbeat_;
+    std::atomic<bool> stopping_{false};
     int port_ = 0;
     std::string error_;
     std::vector<unsigned char> authority_;  // DER of the trusted authority, while trusted
