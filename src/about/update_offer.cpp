@@ -159,3 +159,11 @@ std::optional<std::vector<std::uint8_t>> Base64Bytes(std::string_view text) {
 std::string UpdateCheckRecord(const std::string& dayMonthYearTime, std::string_view result) {
     return dayMonthYearTime + " " + std::string(result);
 }
+
+const char* InstallerVerb(bool programFolderWritable) { return programFolderWritable ? "open" : "runas"; }
+
+std::string DownloadingText(std::uint64_t received, std::uint64_t total) {
+    std::string text = "Update Found - Downloading";
+    if (total > 0) text += " " + std::to_string(std::min<std::uint64_t>(100, received * 100 / total)) + "%";
+    return text;
+}

@@ -66,3 +66,10 @@ std::optional<std::vector<std::uint8_t>> Base64Bytes(std::string_view text);
 
 // The record kept in "UpdateChk": "dd/mm/yyyy hh:nn " and the result.
 std::string UpdateCheckRecord(const std::string& dayMonthYearTime, std::string_view result);
+
+// The verb the installer is started with: "runas" (elevated) when this
+// program's folder cannot be written by the user, else "open".
+const char* InstallerVerb(bool programFolderWritable);
+
+// "Update Found - Downloading", with how far it has got when the size is known.
+std::string DownloadingText(std::uint64_t received, std::uint64_t total);

@@ -84,14 +84,17 @@ void ReadAttributes(IXmlReader* reader, XmlElement& element) {
     reader->MoveToElement();
 }
 
-std::string Failure(IXmlReader* reader, HRESULT hr) {
+std::string Where(IXmlReader* reader) {
     UINT line = 0, column = 0;
     reader->GetLineNumber(&line);
     reader->GetLinePosition(&column);
-    char text[160];
-    std::snprintf(text, sizeof(text), "line %u, column %u: the XML is not well-formed (error 0x%08lX)", line, column,
-                  static_cast<unsigned long>(hr));
-    return text;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string Failure(IXmlReader* reader, HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(hr));
+    return Where(reader) + ": the XML is not well-formed (error " + code + ")";
 }
 
 }  // namespace
@@ -126,7 +129,16 @@ XmlDocument ParseXml(std::string_view bytes) {
     };
     XmlNodeType type = XmlNodeType_None;
     HRESULT hr = S_OK;
+    // Some XmlLite versions keep returning the last text of a document cut
+    // off inside an element. A document cannot hold more nodes, or more
+    // text, than it has bytes: past that the reader is going round in circles.
+    std::size_t nodes = 0, text = 0;
+    const auto runaway = [&] { return ++nodes > bytes.size() + 16 || text > bytes.size(); };
     while ((hr = reader->Read(&type)) == S_OK) {
+        if (runaway()) {
+            document.error = Where(reader.get()) + ": the document ends too early";
+            return document;
+        }
         switch (type) {
         case XmlNodeType_Element: {
             XmlElement element;
@@ -147,7 +159,11 @@ XmlDocument ParseXml(std::string_view bytes) {
         case XmlNodeType_Text:
         case XmlNodeType_CDATA:
         case XmlNodeType_Whitespace:
-            if (!open.empty()) open.back().text += Value(reader.get());
+            if (!open.empty()) {
+                const std::string value = Value(reader.get());
+                text += value.size();
+                open.back().text += value;
+            }
             break;
         default:
             break;

@@ -72,16 +72,7 @@ RssWindowEnvironment RssWindowEnvironment::Program() {
     env.settings = &ReadNetworkSettings;
     env.program = QV_PROGRAM_TITLE;
     env.ownVersion = QV_VERSION_TEXT;
-    env.updateNow = [](HWND owner) {
-        frmAbout about;
-        if (!about.Load(owner)) return;
-        // The About dialog's own button does the check, behind its guards,
-        // once the dialog is up.
-        HWND button = about.ControlHwnd(cmdWebUpdate);
-        ::PostMessageA(about.Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
-                       reinterpret_cast<LPARAM>(button));
-        about.Show();
-    };
+    env.updateNow = [](HWND owner) { OpenAboutForUpdate(owner, AboutEnvironment::Program()); };
     env.reportToMenu = [](HWND menu, bool updateAvailable) {
         frmMain* window = MenuWindow();
         if (window && window->Hwnd() && window->Hwnd() == menu) window->GetRssExit(updateAvailable);
@@ -352,6 +343,16 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);
+}
+
+void OpenAboutForUpdate(HWND owner, const AboutEnvironment& environment) {
+    frmAbout about(environment);
+    if (!about.Load(owner)) return;
+    // Posted: the click arrives once the dialog is up and running its loop.
+    HWND button = about.ControlHwnd(cmdWebUpdate);
+    ::PostMessageA(about.Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    about.Show();
 }
 
 namespace {

@@ -91,6 +91,12 @@ private:
     ProgramIcons icons_;
 };
 
+struct AboutEnvironment;
+
+// "Update Now": the About dialog, owned by owner, pressing its own "Check
+// for Update" once it is up, so that its guards and progress apply.
+void OpenAboutForUpdate(HWND owner, const AboutEnvironment& environment);
+
 // Runs the RSS version check for the menu window: modal (the yellow bulb)
 // or loaded without waiting (start-up). It reports through the menu's
 // GetRssExit when the check ends.

@@ -160,4 +160,20 @@ TEST(UpdateCheckRecord, DateTimeThenResult) {
     EXPECT_EQ(UpdateCheckRecord("05/03/2026 09:07", "No New Updates Found"), "05/03/2026 09:07 No New Updates Found");
 }
 
+TEST(UpdateTexts, VerbFollowsTheProgramFolder) {
+    EXPECT_STREQ(InstallerVerb(true), "open");
+    EXPECT_STREQ(InstallerVerb(false), "runas");
+}
+
+TEST(UpdateTexts, DownloadingShowsHowFarWhenTheSizeIsKnown) {
+    EXPECT_EQ(DownloadingText(0, 0), "Update Found - Downloading");
+    EXPECT_EQ(DownloadingText(5, 0), "Update Found - Downloading");
+    EXPECT_EQ(DownloadingText(0, 200), "Update Found - Downloading 0%");
+    EXPECT_EQ(DownloadingText(99, 200), "Update Found - Downloading 49%");
+    EXPECT_EQ(DownloadingText(200, 200), "Update Found - Downloading 100%");
+    EXPECT_EQ(DownloadingText(300, 200), "Update Found - Downloading 100%");
+    // Large packages do not overflow the arithmetic.
+    EXPECT_EQ(DownloadingText(kMaxPackageBytes / 2, kMaxPackageBytes), "Update Found - Downloading 50%");
+}
+
 }  // namespace

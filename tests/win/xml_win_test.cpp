@@ -58,6 +58,8 @@ TEST(XmlWin, BrokenDocumentsGiveWhereAndWhy) {
         {"end tag of another element", "<rss>\n<channel>\n<item></channel>\n</rss>", "line 3"},
         {"an error page", "<html><body>Not Found</html>", "line 1"},
         {"two documents", "<a/><b/>", "line 1"},
+        {"cut off inside an element", "<update name=\"Quorvane\"><version>9.1", "line 1"},
+        {"cut off inside a tag", "<update name=\"Quor", "line 1"},
         // Where these fail depends on the XML reader's version; that they fail does not.
         {"plain text", "Service Unavailable", nullptr},
         {"empty", "", nullptr},
