@@ -13,5 +13,9 @@ for tool in StockImporter BatchInvoicer LedgerUnfolder BankFeedMatcher; do
   mkdir -p "$drive/Pelto/Tools/$tool"
   cp "$bin/fixtures/$tool.exe" "$drive/Pelto/Tools/$tool/"
 done
+# The demo opens on the menu: the agreement counts as accepted already.
+if [ -e "$drive/Pelto/Quorvane/Eula.rtf" ]; then
+  wine "$bin/fixtures/accept_eula.exe" 'C:\Pelto\Quorvane\Eula.rtf' >/dev/null 2>&1
+fi
 # With Windows line breaks, as Sage writes it.
 sed 's/$/\r/' "$here/../demo/SAGE.INI" > "$drive/ProgramData/Sage/Accounts/SAGE.INI"

@@ -15,5 +15,11 @@ wineboot -i >/dev/null 2>&1 || true
 # unless it manages the windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d Y /f >/dev/null 2>&1
+# Test and demo prefixes never reach beyond this machine: no start-up
+# version check, and the update servers on loopback.
+settings='HKCU\Software\VB and VBA Program Settings\Pelto'
+wine reg add "$settings\GlobalSettings" /v NoInternet /t REG_SZ /d Y /f >/dev/null 2>&1
+wine reg add "$settings\Quorvane" /v RssHost /t REG_SZ /d 127.0.0.1 /f >/dev/null 2>&1
+wine reg add "$settings\Quorvane" /v UpdateHost /t REG_SZ /d 127.0.0.1 /f >/dev/null 2>&1
 wineserver -w
 touch "$WINEPREFIX/.quorvane-ready"

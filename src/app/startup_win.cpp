@@ -8,8 +8,10 @@
 #include "app/command_line.h"
 #include "app/network_settings.h"
 #include "app/shared_values.h"
+#include "app/library_win.h"
 #include "app/update_schedule.h"
 #include "app/window_win.h"
+#include "dialogs/frmHelp_win.h"
 #include "menu/frmMain_win.h"
 #include "resources/version.h"
 #include "settings/registry_win.h"
@@ -24,6 +26,16 @@ void EnsureDpiAwareness() {
     const auto setContext = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
     if (setContext) setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // PER_MONITOR_AWARE_V2
+}
+
+// The first start, and the first after the agreement's wording changed, shows
+// the agreement before anything else; closing it unticked ends the program.
+bool AgreementAccepted() {
+    if (!EulaAcceptanceRequired(ProgramFolder(), Shared().EulaSuffix)) return true;
+    Shared().RequestedDocument = "EULA";
+    RunDocumentViewer(nullptr);
+    Shared().RequestedDocument.clear();
+    return !Shared().EndRequested;
 }
 
 int RunMenu() {
@@ -83,6 +95,7 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     int exitCode = 0;
     switch (parsed.action) {
     case CommandLine::Action::ShowMenu:
+        if (!AgreementAccepted()) break;
         SettleUpdateValues();
         exitCode = RunMenu();
         break;

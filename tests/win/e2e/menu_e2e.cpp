@@ -124,6 +124,64 @@ void ClickAt(POINT screen) {
     ::SendInput(1, &inputs[1], sizeof(INPUT));
 }
 
+struct FindCaption {
+    DWORD process;
+    const char* part;
+    HWND window;
+};
+
+BOOL CALLBACK FindCaptionProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindCaption*>(param);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    char text[256] = {};
+    ::GetWindowTextA(hwnd, text, sizeof(text));
+    if (process == find->process && ::IsWindowVisible(hwnd) && std::string(text).find(find->part) != std::string::npos) {
+        find->window = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A first start with the licence agreement beside the program shows the
+// agreement before the menu; closing it unticked ends the program.
+void AgreementComesFirst(const std::string& root, const std::string& programBin) {
+    ::CopyFileA((programBin + "\\Eula.rtf").c_str(), (root + "\\Quorvane\\Eula.rtf").c_str(), FALSE);
+    ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\Pelto\\Quorvane", "EulaAccepted");
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                          &info)) {
+        Check(false, "Quorvane.exe -M started with an agreement to accept");
+        return;
+    }
+    FindCaption agreement{info.dwProcessId, "End User Licence Agreement", nullptr};
+    for (int i = 0; i < 300 && !agreement.window; ++i) {
+        ::Sleep(100);
+        ::EnumWindows(&FindCaptionProc, reinterpret_cast<LPARAM>(&agreement));
+    }
+    Check(agreement.window != nullptr, "the agreement is shown first");
+    FindMenu menu{info.dwProcessId, nullptr};
+    ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&menu));
+    Check(menu.window == nullptr, "no menu before the agreement is accepted");
+    if (agreement.window) ::PostMessageA(agreement.window, WM_CLOSE, 0, 0);
+    bool menuSeen = false;
+    bool exited = false;
+    for (int i = 0; i < 150 && !exited; ++i) {
+        exited = ::WaitForSingleObject(info.hProcess, 100) == WAIT_OBJECT_0;
+        FindMenu later{info.dwProcessId, nullptr};
+        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&later));
+        menuSeen = menuSeen || later.window != nullptr;
+    }
+    Check(exited, "closing the agreement unticked ends the program");
+    Check(!menuSeen, "without showing the menu");
+    if (!exited) ::TerminateProcess(info.hProcess, 1);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    ::DeleteFileA((root + "\\Quorvane\\Eula.rtf").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +266,8 @@ int main(int argc, char** argv) {
     if (!exited) ::TerminateProcess(info.hProcess, 1);
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
+
+    AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,
