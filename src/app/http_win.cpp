@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <string>
 #include <vector>
 
 #include "app/http_url.h"
@@ -92,12 +93,25 @@ HttpResult HttpGet(const std::string& urlText, const HttpOptions& options, HttpP
         return result;
     };
 
-    // Loopback never goes through a proxy; everything else uses the
-    // computer's WinHTTP proxy settings.
+    // Loopback never goes through a proxy. Elsewhere the user's own proxy
+    // (Internet Options) wins over the machine's WinHTTP setting, as offices
+    // usually set only the former.
     const bool loopback = IsLoopbackHost(url->host);
-    InternetHandle session(::WinHttpOpen(Wide(QV_PROGRAM_TITLE "/" QV_VERSION_TEXT).c_str(),
-                                         loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    DWORD access = loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+    std::wstring proxy, bypass;
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG user{};
+    if (!loopback && ::WinHttpGetIEProxyConfigForCurrentUser(&user)) {
+        if (user.lpszProxy && *user.lpszProxy) {
+            access = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+            proxy = user.lpszProxy;
+            if (user.lpszProxyBypass) bypass = user.lpszProxyBypass;
+        }
+        for (LPWSTR text : {user.lpszAutoConfigUrl, user.lpszProxy, user.lpszProxyBypass})
+            if (text) ::GlobalFree(text);
+    }
+    InternetHandle session(::WinHttpOpen(Wide(QV_PROGRAM_TITLE "/" QV_VERSION_TEXT).c_str(), access,
+                                         proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
+                                         bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
     if (!session.h) return fail(::GetLastError());
     const int t = options.timeoutMs;
     ::WinHttpSetTimeouts(session.h, t, t, t, t);
