@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a headless Wine prefix once: wine-prefix.sh DIR.
-# Later runs only check that it is there.
+# Later runs only check that it is there. Every step is safe to repeat, so a
+# change below only needs a new marker name to reach prefixes made before it.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/wine-env.sh"
@@ -8,7 +9,8 @@ export WINEPREFIX=$(realpath -m "$1")
 # A server kept alive from an earlier run may be tied to a display that is
 # gone; every window would then fail to open.
 wineserver -k 2>/dev/null || true
-if [ -f "$WINEPREFIX/.quorvane-ready" ]; then exit 0; fi
+marker="$WINEPREFIX/.quorvane-prefix-2"
+if [ -f "$marker" ]; then exit 0; fi
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || true
 # Without a window manager (Xvfb) Wine waits ~2 s at every window close
@@ -22,4 +24,4 @@ wine reg add "$settings\GlobalSettings" /v NoInternet /t REG_SZ /d Y /f >/dev/nu
 wine reg add "$settings\Quorvane" /v RssHost /t REG_SZ /d 127.0.0.1 /f >/dev/null 2>&1
 wine reg add "$settings\Quorvane" /v UpdateHost /t REG_SZ /d 127.0.0.1 /f >/dev/null 2>&1
 wineserver -w
-touch "$WINEPREFIX/.quorvane-ready"
+touch "$marker"
