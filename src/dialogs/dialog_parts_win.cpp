@@ -24,10 +24,14 @@ void ProgramIcons::Apply(HWND window) const {
     ::SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little.get()));
 }
 
+Tooltips::~Tooltips() {
+    if (tooltip_) ::DestroyWindow(tooltip_);
+}
+
 void Tooltips::Create(HWND owner, UINT dpi) {
     owner_ = owner;
     tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                  ::GetModuleHandleA(nullptr), nullptr);
     SetDpi(dpi);
 }

@@ -7,7 +7,7 @@
 
 #include "app/handles_win.h"
 
-// Pieces the About dialog, Global Options and the document viewer share.
+// Pieces the program's windows share.
 
 // Stands in for MessageBoxA wherever a test has to see the box instead.
 using MessageBoxFunction = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT flags)>;
@@ -28,9 +28,16 @@ struct ProgramIcons {
     void Apply(HWND window) const;
 };
 
-// A tooltip control for owner's child windows; texts are copied.
+// A tooltip control for owner's child windows; texts are copied. The tooltip
+// window itself is unowned and destroyed with this object: under Wine a
+// top-most tooltip owned by a window keeps that window out of the top-most
+// band, which the menu needs.
 class Tooltips {
 public:
+    Tooltips() = default;
+    ~Tooltips();
+    Tooltips(const Tooltips&) = delete;
+    Tooltips& operator=(const Tooltips&) = delete;
     void Create(HWND owner, UINT dpi);
     void Add(HWND control, const std::string& text);
     void SetText(HWND control, const std::string& text);

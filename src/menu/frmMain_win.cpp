@@ -85,20 +85,15 @@ frmMain::~frmMain() {
 
 bool frmMain::Load() {
     dpi_ = SystemDpi();
-    bigIcon_.reset(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
-                                                    ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
-    smallIcon_.reset(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP),
-                                                      IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                                                      ::GetSystemMetrics(SM_CYSMICON), 0)));
-    Register(kClassName, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), bigIcon_.get(), smallIcon_.get());
+    icons_.Load();
+    Register(kClassName, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), icons_.big.get(), icons_.little.get());
     // A tool window: small title bar without text, only the close button,
     // a fixed border; its first position is the system's choice.
     const SIZE outer{Twips(3030, dpi_), Twips(3090, dpi_)};
     if (!Create(kClassName, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW,
                 CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr))
         return false;
-    ::SendMessageA(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-    ::SendMessageA(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    icons_.Apply(Hwnd());
     SizeWindow(clientWidthTwips_, clientHeightTwips_);
 
     BuildToolList(false);
@@ -198,22 +193,9 @@ void frmMain::CreateControls() {
     column.cx = Twips(1095, dpi_);
     ::SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
 
-    // Unowned: under Wine a top-most tooltip owned by the menu keeps the menu
-    // itself out of the top-most band. It is destroyed with the menu.
-    tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                                 nullptr);
-    ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Twips(4800, dpi_));
-    for (int i = 0; i < ControlCount; ++i) {
-        if (!kDesign[i].tooltip) continue;
-        TTTOOLINFOA tool{};
-    tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = Hwnd();
-        tool.uId = reinterpret_cast<UINT_PTR>(controls_[i]);
-        tool.lpszText = const_cast<char*>(kDesign[i].tooltip);
-        ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    tooltips_.Create(Hwnd(), dpi_);
+    for (int i = 0; i < ControlCount; ++i)
+        if (kDesign[i].tooltip) tooltips_.Add(controls_[i], kDesign[i].tooltip);
     LoadPictures();
     ::SetFocus(list);
 }
@@ -327,14 +309,7 @@ void frmMain::SetTitle(const char* caption) {
     ::InvalidateRect(controls_[lblMenu], nullptr, TRUE);
 }
 
-void frmMain::SetTooltip(Control control, const std::string& text) {
-    TTTOOLINFOA tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = Hwnd();
-    tool.uId = reinterpret_cast<UINT_PTR>(controls_[control]);
-    tool.lpszText = const_cast<char*>(text.c_str());
-    ::SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
-}
+void frmMain::SetTooltip(Control control, const std::string& text) { tooltips_.SetText(controls_[control], text); }
 
 void frmMain::SetVisible(Control control, bool visible) {
     ::ShowWindow(controls_[control], visible ? SW_SHOWNA : SW_HIDE);
@@ -474,7 +449,7 @@ void frmMain::OnDpiChanged(UINT dpi, const RECT* suggested) {
     dpi_ = dpi;
     CreateFonts();
     LoadPictures();
-    ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Twips(4800, dpi_));
+    tooltips_.SetDpi(dpi_);
     ApplyFonts();
     ApplyLayout();
     const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
@@ -606,8 +581,6 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         closing_ = true;
-        if (tooltip_) ::DestroyWindow(tooltip_);
-        tooltip_ = nullptr;
         ::PostQuitMessage(0);
         return 0;
     default:

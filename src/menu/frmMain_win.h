@@ -7,6 +7,7 @@
 
 #include "app/handles_win.h"
 #include "app/window_win.h"
+#include "dialogs/dialog_parts_win.h"
 
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.
@@ -86,15 +87,14 @@ private:
     std::array<HWND, ControlCount> controls_{};
     std::array<RECT, ControlCount> twips_{};
     std::vector<std::string> records_;  // the tool record of each list row, in row order
-    HWND tooltip_ = nullptr;
     UINT dpi_ = 96;
     unique_hfont listFont_;
     unique_hfont titleFont_;
     unique_hfont exitFont_;
     std::array<unique_hbitmap, ControlCount> pictures_{};
     unique_himagelist images_;
-    unique_hicon bigIcon_;
-    unique_hicon smallIcon_;
+    ProgramIcons icons_;
+    Tooltips tooltips_;
     std::string sageIniPath_;
     int clientHeightTwips_ = 3090;
     int clientWidthTwips_ = 3030;

@@ -247,21 +247,32 @@ inline void Click(HWND control) {
     ::SendMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
-// The text a tooltip control of owner holds for the tool window tool.
+inline BOOL CALLBACK CollectTooltips(HWND hwnd, LPARAM param) {
+    char className[64] = {};
+    ::GetClassNameA(hwnd, className, sizeof(className));
+    if (std::string(className) == TOOLTIPS_CLASSA) reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    return TRUE;
+}
+
+// The text that a tooltip control of this thread holds for owner's tool
+// window tool (tooltip windows are unowned, so every one is asked).
 inline std::string TooltipText(HWND owner, HWND tool) {
-    WindowSearch search{TOOLTIPS_CLASSA, owner, nullptr};
-    ::EnumThreadWindows(::GetCurrentThreadId(), &MatchWindow, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) return {};
-    // The ANSI message gives at most 80 bytes; the wide one the whole text.
-    wchar_t text[1024] = {};
-    TTTOOLINFOW info{sizeof(info)};
-    info.hwnd = owner;
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.lpszText = text;
-    ::SendMessageW(search.found, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
-    char ansi[2048] = {};
-    ::WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof(ansi), nullptr, nullptr);
-    return ansi;
+    std::vector<HWND> tooltips;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectTooltips, reinterpret_cast<LPARAM>(&tooltips));
+    for (HWND tooltip : tooltips) {
+        // The ANSI message gives at most 80 bytes; the wide one the whole text.
+        wchar_t text[1024] = {};
+        TTTOOLINFOW info{sizeof(info)};
+        info.hwnd = owner;
+        info.uId = reinterpret_cast<UINT_PTR>(tool);
+        info.lpszText = text;
+        ::SendMessageW(tooltip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
+        if (!text[0]) continue;
+        char ansi[2048] = {};
+        ::WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof(ansi), nullptr, nullptr);
+        return ansi;
+    }
+    return {};
 }
 
 }  // namespace dialog_test

@@ -23,6 +23,7 @@
 #include "menu/frmMain_win.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"
+#include "dialog_support_win.h"
 #include "loopback_server_win.h"
 #include "test_support_win.h"
 
@@ -415,33 +416,7 @@ protected:
 
     // The tooltip the menu gives a control, from whichever tooltip window knows it.
     std::string TooltipOf(frmMain::Control c) const {
-        TooltipSearch search{menu_->Hwnd(), menu_->ControlHwnd(c), {}};
-        ::EnumThreadWindows(::GetCurrentThreadId(), &FindTooltip, reinterpret_cast<LPARAM>(&search));
-        return search.text;
-    }
-
-private:
-    struct TooltipSearch {
-        HWND owner;
-        HWND tool;
-        std::string text;
-    };
-    static BOOL CALLBACK FindTooltip(HWND hwnd, LPARAM param) {
-        char cls[64] = {};
-        ::GetClassNameA(hwnd, cls, sizeof(cls));
-        if (std::string(cls) != TOOLTIPS_CLASSA) return TRUE;
-        auto* s = reinterpret_cast<TooltipSearch*>(param);
-        char text[512] = {};
-        TTTOOLINFOA tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = s->owner;
-        tool.uId = reinterpret_cast<UINT_PTR>(s->tool);
-        tool.lpszText = text;
-        if (!::SendMessageA(hwnd, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&tool))) return TRUE;
-        tool.lpszText = text;
-        ::SendMessageA(hwnd, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
-        s->text = text;
-        return FALSE;
+        return dialog_test::TooltipText(menu_->Hwnd(), menu_->ControlHwnd(c));
     }
 };
 

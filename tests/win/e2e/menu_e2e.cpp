@@ -233,7 +233,13 @@ int main(int argc, char** argv) {
     }
     Check(find.window != nullptr, "the menu window appeared");
     if (find.window) {
-        Check((::GetWindowLongA(find.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, "the menu is top-most");
+        // The window shows a moment before it joins the top-most band.
+        bool topMost = false;
+        for (int i = 0; i < 50 && !topMost; ++i) {
+            topMost = (::GetWindowLongA(find.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            if (!topMost) ::Sleep(100);
+        }
+        Check(topMost, "the menu is top-most");
         HWND list = ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr);
         const std::vector<std::string> rows = ReadRows(info.hProcess, list);
         Check(rows == std::vector<std::string>{"Stock Importer - import stock records from CSV",
