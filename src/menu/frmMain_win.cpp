@@ -326,8 +326,7 @@ void frmMain::PlaceBulbs() {
 void frmMain::SizeWindow(int clientWidthTwips, int clientHeightTwips) {
     clientWidthTwips_ = clientWidthTwips;
     clientHeightTwips_ = clientHeightTwips;
-    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
-    ::SetWindowPos(Hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientSize(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
 }
 
 void frmMain::SetTopMost(HWND window, bool onTop) {
@@ -452,9 +451,9 @@ void frmMain::OnDpiChanged(UINT dpi, const RECT* suggested) {
     tooltips_.SetDpi(dpi_);
     ApplyFonts();
     ApplyLayout();
-    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_);
-    ::SetWindowPos(Hwnd(), nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0, outer.cx, outer.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE));
+    const POINT position{suggested ? suggested->left : 0, suggested ? suggested->top : 0};
+    SetClientSize(Hwnd(), Twips(clientWidthTwips_, dpi_), Twips(clientHeightTwips_, dpi_), dpi_,
+                  suggested ? &position : nullptr);
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 

@@ -334,6 +334,9 @@ TEST_F(MenuTest, MovingToAMonitorOfAnotherDpiLaysTheWindowOutAgain) {
     EXPECT_EQ(list.bottom - list.top, Twips(2 * 255, 144));
     const RECT logo = ClientRectOf(Control(frmMain::imgLogo), menu_->Hwnd());
     EXPECT_EQ(logo.right - logo.left, Twips(2940, 144));
+    RECT client{};
+    ::GetClientRect(menu_->Hwnd(), &client);
+    EXPECT_EQ(client.bottom, Twips(1800 + 2 * 255, 144));
     EXPECT_EQ(Rows().size(), 2u);
 }
 
