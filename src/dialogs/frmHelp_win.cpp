@@ -80,6 +80,22 @@ private:
     HDC dc_;
 };
 
+// The agreement beside the program: the variant when it exists, else Eula.rtf.
+std::string CurrentEulaPath(const std::string& folder, const std::string& eulaSuffix) {
+    return EulaFilePath(folder, eulaSuffix, FileExists(EulaFilePath(folder, eulaSuffix, true)));
+}
+
+// Whether this user has yet to accept the agreement with this fingerprint. An
+// unreadable setting counts as not accepted: the user is asked again.
+bool AcceptanceRequiredFor(const std::string& fingerprint) {
+    std::string accepted;
+    try {
+        accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
+    } catch (const std::exception&) {
+    }
+    return AgreementRequired(fingerprint, accepted);
+}
+
 }  // namespace
 
 std::unique_ptr<PrintTarget> OpenDefaultPrinter() {
@@ -109,9 +125,7 @@ frmHelp::~frmHelp() {
 }
 
 std::string frmHelp::EulaPath() const {
-    const std::string& suffix = Shared().EulaSuffix;
-    return EulaFilePath(env_.programFolder, suffix,
-                        FileExists(EulaFilePath(env_.programFolder, suffix, true)));
+    return CurrentEulaPath(env_.programFolder, Shared().EulaSuffix);
 }
 
 bool frmHelp::Load(HWND owner) {
@@ -226,13 +240,7 @@ bool frmHelp::ShowDocument(HelpDocument document, HWND messageOwner) {
     }
     if (document == HelpDocument::Eula && !agreementRequired_) {
         eulaFingerprint_ = EulaFingerprint(bytes);
-        std::string accepted;
-        try {
-            accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
-        } catch (const std::exception&) {
-            // Unreadable counts as not accepted: the user is asked again.
-        }
-        agreementRequired_ = ::AgreementRequired(eulaFingerprint_, accepted);
+        agreementRequired_ = AcceptanceRequiredFor(eulaFingerprint_);
     }
 
     const std::string text = ReplaceProgramName(bytes, env_.programTitle);
@@ -546,14 +554,7 @@ void RunDocumentViewer(HWND owner) {
 }
 
 bool EulaAcceptanceRequired(const std::string& programFolder, const std::string& eulaSuffix) {
-    const std::string path =
-        EulaFilePath(programFolder, eulaSuffix, FileExists(EulaFilePath(programFolder, eulaSuffix, true)));
     std::string bytes;
-    if (ReadTextFileEx(path, bytes) != ReadStatus::Ok) return false;
-    std::string accepted;
-    try {
-        accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
-    } catch (const std::exception&) {
-    }
-    return AgreementRequired(EulaFingerprint(bytes), accepted);
+    if (ReadTextFileEx(CurrentEulaPath(programFolder, eulaSuffix), bytes) != ReadStatus::Ok) return false;
+    return AcceptanceRequiredFor(EulaFingerprint(bytes));
 }
