@@ -14,23 +14,7 @@ ctest --test-dir build/native --output-on-failure 2>&1 | tee build/native-tests.
 [ "${PIPESTATUS[0]}" = 0 ] || status=1
 
 echo "== Windows tests under Wine"
-export QUORVANE_WINEPREFIX="$root/build/wineprefix"
-scripts/with-display.sh bash -c '
-  set -u
-  bash scripts/wine-prefix.sh "$QUORVANE_WINEPREFIX" || exit 1
-  export WINEPREFIX="$QUORVANE_WINEPREFIX"
-  wineserver -p
-  # Start Wine'"'"'s own services now, away from ctest: services started by a
-  # test would inherit its output pipes and keep ctest waiting for them.
-  wine cmd /c exit </dev/null >/dev/null 2>&1
-  ctest --test-dir build/win32 --output-on-failure 2>&1 | tee build/win32-tests.log
-  rc=${PIPESTATUS[0]}
-  echo "== the 64-bit build'"'"'s registry tests under Wine"
-  ctest --test-dir build/win64 -R "^win_tests$" --output-on-failure 2>&1 | tee build/win64-tests.log
-  [ "${PIPESTATUS[0]}" = 0 ] || rc=1
-  wineserver -k
-  exit $rc
-'
+bash scripts/wine-tests.sh
 [ $? = 0 ] || status=1
 
 # One closing line for every run.

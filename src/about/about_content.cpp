@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/library.h"
+#include "common/library.h"
 
 AboutLayout AboutDesignLayout() {
     AboutLayout layout;

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/shared_values.h"
+#include "common/shared_values.h"
 
 // Gives the About dialog's values (support address, region, ...) their
 // start-up state. Only texts that are still empty are filled, so a value

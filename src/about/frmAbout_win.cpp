@@ -7,10 +7,10 @@
 #include <exception>
 
 #include "about/automation_win.h"
-#include "about/update_check_win.h"
-#include "app/library.h"
-#include "app/library_win.h"
-#include "app/shared_values.h"
+#include "update/update_check_win.h"
+#include "common/library.h"
+#include "common/library_win.h"
+#include "common/shared_values.h"
 #include "dialogs/frmGlobal_win.h"
 #include "dialogs/frmHelp_win.h"
 #include "resources/resource.h"

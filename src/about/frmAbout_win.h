@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "about/about_content.h"
-#include "about/updater.h"
-#include "app/handles_win.h"
-#include "app/window_win.h"
-#include "dialogs/dialog_parts_win.h"
+#include "update/updater.h"
+#include "common/handles_win.h"
+#include "ui/window_win.h"
+#include "ui/dialog_parts_win.h"
 
 class frmAbout;
 

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/library.h"
+#include "common/library.h"
 
 namespace {
 

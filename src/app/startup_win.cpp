@@ -4,13 +4,15 @@
 #include <objbase.h>
 
 #include "about/about_values.h"
-#include "app/background_win.h"
+#include "ui/background_win.h"
 #include "app/command_line.h"
-#include "app/network_settings.h"
-#include "app/shared_values.h"
-#include "app/library_win.h"
-#include "app/update_schedule.h"
-#include "app/window_win.h"
+#include "net/network_settings.h"
+#include "common/shared_values.h"
+#include "common/library_win.h"
+#include "common/log.h"
+#include "common/log_win.h"
+#include "update/update_schedule.h"
+#include "ui/window_win.h"
 #include "dialogs/frmHelp_win.h"
 #include "menu/frmMain_win.h"
 #include "resources/version.h"
@@ -89,6 +91,8 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     ::InitCommonControlsEx(&controls);
     const HRESULT ole = ::OleInitialize(nullptr);
     MRegistry::UseWindowsRegistry();
+    StartFileLog(DefaultLogPath());
+    LogLine(std::string("Start: ") + ProgramTitle() + " " QV_VERSION_TEXT ", arguments \"" + commandLine + "\"");
     InitAboutValues(Shared());
 
     const CommandLine parsed = ParseCommandLine(commandLine);

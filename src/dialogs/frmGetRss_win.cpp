@@ -6,8 +6,8 @@
 #include <atomic>
 
 #include "about/frmAbout_win.h"
-#include "app/background_win.h"
-#include "app/shared_values.h"
+#include "ui/background_win.h"
+#include "common/shared_values.h"
 #include "menu/frmMain_win.h"
 #include "resources/version.h"
 #include "settings/settings.h"

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/handles_win.h"
-#include "app/network_settings.h"
-#include "app/window_win.h"
-#include "dialogs/dialog_parts_win.h"
-#include "dialogs/rss_check_win.h"
+#include "common/handles_win.h"
+#include "net/network_settings.h"
+#include "ui/window_win.h"
+#include "ui/dialog_parts_win.h"
+#include "update/rss_check_win.h"
 
 // What the RSS window takes from outside, so a test can stand in.
 struct RssWindowEnvironment {

@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "about/automation_win.h"
-#include "app/errors.h"
+#include "common/errors.h"
 #include "dialogs/global_options.h"
-#include "app/shared_values.h"
+#include "common/shared_values.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/handles_win.h"
-#include "app/window_win.h"
-#include "dialogs/dialog_parts_win.h"
+#include "common/handles_win.h"
+#include "ui/window_win.h"
+#include "ui/dialog_parts_win.h"
 
 // What the Global Options dialog takes from outside: the application
 // object's identifier and the message boxes, so that a test can stand in.

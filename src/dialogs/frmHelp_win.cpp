@@ -8,8 +8,8 @@
 #include <cmath>
 #include <exception>
 
-#include "app/library_win.h"
-#include "app/shared_values.h"
+#include "common/library_win.h"
+#include "common/shared_values.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 

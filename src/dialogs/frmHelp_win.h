@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/handles_win.h"
-#include "app/window_win.h"
-#include "dialogs/dialog_parts_win.h"
+#include "common/handles_win.h"
+#include "ui/window_win.h"
+#include "ui/dialog_parts_win.h"
 #include "dialogs/help_document.h"
 
 // Where printed pages go: the default printer, or a test's stand-in.

@@ -1,6 +1,6 @@
 #include "menu/addin_section.h"
 
-#include "app/library.h"
+#include "common/library.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "about/frmAbout_win.h"
-#include "app/library.h"
-#include "app/library_win.h"
-#include "app/shared_values.h"
+#include "common/library.h"
+#include "common/library_win.h"
+#include "common/shared_values.h"
 #include "dialogs/frmGetRss_win.h"
 #include "menu/menu_layout.h"
 #include "menu/sage_ini_win.h"

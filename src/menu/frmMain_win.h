@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/handles_win.h"
-#include "app/window_win.h"
-#include "dialogs/dialog_parts_win.h"
+#include "common/handles_win.h"
+#include "ui/window_win.h"
+#include "ui/dialog_parts_win.h"
 
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.

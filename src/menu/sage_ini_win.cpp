@@ -1,7 +1,7 @@
 #include "menu/sage_ini_win.h"
 
-#include "app/library.h"
-#include "app/library_win.h"
+#include "common/library.h"
+#include "common/library_win.h"
 
 std::string FindSageIni(const std::string& commonAppData, const std::string& windowsFolder) {
     if (!commonAppData.empty()) {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/library.h"
+#include "common/library.h"
 #include "menu/addin_section.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "menu/tool_list_win.h"
 
-#include "app/library_win.h"
+#include "common/library_win.h"
 #include "menu/version_info_win.h"
 
 ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& programFolder, bool refresh,

@@ -1,6 +1,6 @@
 #include "menu/version_block.h"
 
-#include "app/library.h"
+#include "common/library.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/library.h"
+#include "common/library.h"
 
 namespace MRegistry {
 

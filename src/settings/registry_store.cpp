@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/library.h"
+#include "common/library.h"
 #include "settings/registry_query.h"
 #include "settings/settings.h"
 

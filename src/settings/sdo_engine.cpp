@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/library.h"
+#include "common/library.h"
 #include "settings/registry_query.h"
 #include "settings/settings.h"
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "app/errors.h"
+#include "common/errors.h"
 #include "resources/version.h"
 #include "settings/registry_api.h"
 

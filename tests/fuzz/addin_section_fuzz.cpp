@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/library.h"
+#include "common/library.h"
 #include "menu/addin_section.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "about/update_offer.h"
-#include "app/http_url.h"
-#include "app/version_compare.h"
-#include "dialogs/rss_feed.h"
+#include "update/update_offer.h"
+#include "net/http_url.h"
+#include "update/version_compare.h"
+#include "update/rss_feed.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

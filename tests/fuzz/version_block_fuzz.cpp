@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/library.h"
+#include "common/library.h"
 #include "menu/version_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 
 #include "about/about_content.h"
 #include "about/about_values.h"
-#include "about/updater.h"
+#include "update/updater.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/http_url.h"
-#include "app/net_problem.h"
+#include "net/http_url.h"
+#include "net/net_problem.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/library.h"
+#include <string>
+#include <vector>
+
+#include "common/library.h"
+#include "common/log.h"
 
 namespace {
 
@@ -76,3 +80,24 @@ TEST(SdoInfoText, ShowsTheInfoOrSaysNotDetected) {
 }
 
 }  // namespace
+
+TEST(Log, LinesReachTheInstalledSinkAndNothingWithoutOne) {
+    std::vector<std::string> lines;
+    const LogSink previous = SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogLine("SAGE.INI: C:\\ProgramData\\Sage\\Accounts\\SAGE.INI");
+    SetLogSink({});
+    LogLine("dropped");
+    SetLogSink(previous);
+    EXPECT_EQ(lines, std::vector<std::string>{"SAGE.INI: C:\\ProgramData\\Sage\\Accounts\\SAGE.INI"});
+}
+
+TEST(Log, TrimKeepsTheNewestWholeLines) {
+    struct Case { std::string log; std::size_t keep; std::string kept; };
+    const Case cases[] = {
+        {"a\nb\n", 10, "a\nb\n"},               // short enough: untouched
+        {"first\nsecond\nthird\n", 10, "third\n"},  // cut inside "second": starts at the next line
+        {"0123456789abcdef", 4, "cdef"},        // one long line: its tail
+        {"xx\n", 1, "\n"},                      // the newline alone is all that fits
+    };
+    for (const auto& c : cases) EXPECT_EQ(TrimLog(c.log, c.keep), c.kept) << c.log;
+}

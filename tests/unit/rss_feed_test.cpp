@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/rss_feed.h"
+#include "update/rss_feed.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "about/update_offer.h"
+#include "update/update_offer.h"
 
 namespace {
 

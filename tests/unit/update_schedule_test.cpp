@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/network_settings.h"
-#include "app/update_schedule.h"
+#include "net/network_settings.h"
+#include "update/update_schedule.h"
 #include "settings/registry_memory.h"
 #include "settings/settings.h"
 

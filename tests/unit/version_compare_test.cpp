@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/version_compare.h"
+#include "update/version_compare.h"
 
 namespace {
 

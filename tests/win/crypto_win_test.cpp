@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "about/update_offer.h"
-#include "app/crypto_win.h"
+#include "update/update_offer.h"
+#include "net/crypto_win.h"
 
 namespace {
 

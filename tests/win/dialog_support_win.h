@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../fixtures/com/automation_fixture.h"
-#include "app/shared_values.h"
+#include "common/shared_values.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"
 #include "test_support_win.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/library_win.h"
-#include "app/shared_values.h"
+#include "common/library_win.h"
+#include "common/shared_values.h"
 #include "menu/frmMain_win.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"

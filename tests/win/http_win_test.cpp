@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/background_win.h"
-#include "app/http_win.h"
+#include "ui/background_win.h"
+#include "net/http_win.h"
 #include "loopback_server_win.h"
 #include "test_support_win.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/library_win.h"
+#include "common/library_win.h"
 #include "test_support_win.h"
 
 namespace {

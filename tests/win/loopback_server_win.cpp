@@ -10,7 +10,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/background_win.h"
+#include "ui/background_win.h"
 
 #ifndef QV_TEST_SERVER_SCRIPT
 #error "QV_TEST_SERVER_SCRIPT names tests/server/loopback_server.py"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../common/settings_lookup_cases.h"
-#include "app/handles_win.h"
+#include "common/handles_win.h"
 #include "settings/registry_memory.h"
 #include "settings/registry_win.h"
 #include "settings/sdo_engine.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/background_win.h"
-#include "app/library_win.h"
-#include "app/shared_values.h"
+#include "ui/background_win.h"
+#include "common/library_win.h"
+#include "common/shared_values.h"
 #include "app/startup_win.h"
-#include "app/update_schedule.h"
+#include "update/update_schedule.h"
 #include "dialogs/frmGetRss_win.h"
 #include "menu/frmMain_win.h"
 #include "settings/registry_win.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library_win.h"
+#include "common/library_win.h"
 #include "menu/sage_ini_win.h"
 #include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "about/frmAbout_win.h"
-#include "about/update_check_win.h"
-#include "about/update_download_win.h"
-#include "app/background_win.h"
-#include "app/shared_values.h"
+#include "update/update_check_win.h"
+#include "update/update_download_win.h"
+#include "ui/background_win.h"
+#include "common/shared_values.h"
 #include "dialog_support_win.h"
 #include "dialogs/frmGetRss_win.h"
 #include "loopback_server_win.h"

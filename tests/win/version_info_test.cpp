@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library.h"
+#include "common/library.h"
 #include "menu/version_info_win.h"
 #include "test_support_win.h"
 

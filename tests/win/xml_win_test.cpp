@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/xml_win.h"
+#include "net/xml_win.h"
 
 namespace {
 

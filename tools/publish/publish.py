@@ -12,7 +12,7 @@ Quorvane checks two things on the maker's server:
 
 The program downloads the package, checks its size and SHA-256 against the
 answer, and checks the signature against the public key built into it
-(src/about/release_key.h). It runs nothing that fails either check.
+(src/update/release_key.h). It runs nothing that fails either check.
 
 What is signed is a short statement, not the package itself:
 
@@ -30,7 +30,7 @@ Commands (all need the openssl command line tool):
   publish.py genkey KEY.pem
       A new P-256 signing key, readable only by its owner. Keep it offline;
       whoever holds it can ship code to every installation.
-  publish.py export-key KEY.pem [--header src/about/release_key.h]
+  publish.py export-key KEY.pem [--header src/update/release_key.h]
       The public half as the C++ header the program is built with.
   publish.py release --key KEY.pem --package FILE --version 1.2.0
                      --url https://.../FILE [--notes TEXT] [--name Quorvane]

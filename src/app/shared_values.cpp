@@ -1,6 +1,0 @@
-#include "app/shared_values.h"
-
-SharedValues& Shared() {
-    static SharedValues values;
-    return values;
-}

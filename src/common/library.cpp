@@ -1,0 +1,80 @@
+#include "common/library.h"
+
+#include <array>
+#include <utility>
+
+std::string GetField(std::string_view text, int n, std::string_view delim) {
+    if (n < 1 || delim.empty()) return n == 1 && delim.empty() ? std::string(text) : std::string();
+    std::size_t start = 0;
+    for (int field = 1;; ++field) {
+        const std::size_t end = text.find(delim, start);
+        if (field == n) return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return {};
+        start = end + delim.size();
+    }
+}
+
+std::string AddBackslash(std::string_view folder) {
+    std::string out(folder);
+    if (out.empty() || out.back() != '\\') out += '\\';
+    return out;
+}
+
+std::string TrimSpaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string SdoInfoText(std::string_view sdoInfo) {
+    const std::string info = TrimSpaces(sdoInfo);
+    return info.empty() ? std::string("Not Detected") : info;
+}
+
+namespace {
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kWebPages{{
+    {"about", "https://www.pelto.co.uk/resellers"},
+    {"abthelp", "https://www.pelto.co.uk/help/installation"},
+    {"privacy", "https://www.pelto.co.uk/privacy"},
+}};
+}  // namespace
+
+std::string WebPageUrl(std::string_view pageKey) {
+    const std::string key = LowerAscii(TrimSpaces(pageKey));
+    for (const auto& [name, url] : kWebPages)
+        if (name == key) return std::string(url);
+    return {};
+}
+
+std::string MailtoUrl(std::string_view address) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "mailto:";
+    for (const char ch : address) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~' || c == '@';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}

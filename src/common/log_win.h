@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+// %LOCALAPPDATA%\Pelto\Quorvane\Quorvane.log, or empty when that folder is unknown.
+std::string DefaultLogPath();
+
+// Sends LogLine to the file at path: each line stamped with the local date and
+// time and the process id, appended; past maxBytes the oldest part is dropped
+// so the file keeps about half of it.
+void StartFileLog(const std::string& path, std::size_t maxBytes = 256 * 1024);

@@ -1,0 +1,6 @@
+#include "common/shared_values.h"
+
+SharedValues& Shared() {
+    static SharedValues values;
+    return values;
+}

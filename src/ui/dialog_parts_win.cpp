@@ -1,0 +1,87 @@
+#include "ui/dialog_parts_win.h"
+
+#include <commctrl.h>
+
+#include "ui/window_win.h"
+#include "resources/resource.h"
+
+MessageBoxFunction SystemMessageBox() {
+    return [](HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+        return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    };
+}
+
+void ProgramIcons::Load() {
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    big.reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
+                                              ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
+    little.reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
+                                                ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0)));
+}
+
+void ProgramIcons::Apply(HWND window) const {
+    ::SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    ::SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little.get()));
+}
+
+Tooltips::~Tooltips() {
+    if (tooltip_) ::DestroyWindow(tooltip_);
+}
+
+void Tooltips::Create(HWND owner, UINT dpi) {
+    owner_ = owner;
+    tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+    SetDpi(dpi);
+}
+
+void Tooltips::SetDpi(UINT dpi) {
+    // Long tips wrap at about three inches instead of running across the screen.
+    ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Twips(4800, dpi));
+}
+
+void Tooltips::Add(HWND control, const std::string& text) {
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = owner_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<char*>(text.c_str());
+    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Tooltips::SetText(HWND control, const std::string& text) {
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.hwnd = owner_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<char*>(text.c_str());
+    ::SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void FocusKeeper::OnActivate(HWND window, WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(window, focus)) last_ = focus;
+    } else if (last_) {
+        ::SetFocus(last_);
+    }
+}
+
+void SetClientSize(HWND window, int width, int height, UINT dpi, const POINT* position) {
+    const SIZE outer = OuterSizeForClient(window, width, height, dpi);
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (position ? 0 : SWP_NOMOVE);
+    ::SetWindowPos(window, nullptr, position ? position->x : 0, position ? position->y : 0, outer.cx, outer.cy, flags);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    if (client.right == width && client.bottom == height) return;
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + width - client.right,
+                   frame.bottom - frame.top + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CloseModalWindow(HWND window, HWND owner) {
+    if (!window) return;
+    if (owner) ::EnableWindow(owner, TRUE);
+    ::DestroyWindow(window);
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <windows.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "common/handles_win.h"
+
+// Pieces the program's windows share.
+
+// Stands in for MessageBoxA wherever a test has to see the box instead.
+using MessageBoxFunction = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT flags)>;
+MessageBoxFunction SystemMessageBox();
+
+// Twips and pixels for geometry kept in single precision.
+inline int PixelsOf(float twips, UINT dpi) {
+    return static_cast<int>(std::lround(twips * static_cast<float>(dpi) / 1440.0f));
+}
+inline float TwipsOf(int pixels, UINT dpi) { return static_cast<float>(pixels) * 1440.0f / static_cast<float>(dpi); }
+
+// The program's icon at the system's large and small sizes.
+struct ProgramIcons {
+    unique_hicon big;
+    unique_hicon little;
+    void Load();
+    // Gives them to window, for its caption and Alt+Tab.
+    void Apply(HWND window) const;
+};
+
+// A tooltip control for owner's child windows; texts are copied. The tooltip
+// window itself is unowned and destroyed with this object: under Wine a
+// top-most tooltip owned by a window keeps that window out of the top-most
+// band, which the menu needs.
+class Tooltips {
+public:
+    Tooltips() = default;
+    ~Tooltips();
+    Tooltips(const Tooltips&) = delete;
+    Tooltips& operator=(const Tooltips&) = delete;
+    void Create(HWND owner, UINT dpi);
+    void Add(HWND control, const std::string& text);
+    void SetText(HWND control, const std::string& text);
+    void SetDpi(UINT dpi);
+    HWND Hwnd() const { return tooltip_; }
+
+private:
+    HWND owner_ = nullptr;
+    HWND tooltip_ = nullptr;
+};
+
+// Keeps the focused control across deactivation, as dialog boxes do: the
+// first control gets it at the first activation.
+class FocusKeeper {
+public:
+    void Start(HWND firstControl) { last_ = firstControl; }
+    void OnActivate(HWND window, WPARAM wParam);
+
+private:
+    HWND last_ = nullptr;
+};
+
+// Sizes window so that its client area is width x height pixels at dpi,
+// correcting for a frame whose real size differs from the computed one (as
+// while a window's frame has not yet followed a change of DPI).
+void SetClientSize(HWND window, int width, int height, UINT dpi, const POINT* position = nullptr);
+
+// Closes a modal window: its owner is enabled first, so that activation
+// returns to the owner and not to another program's window.
+void CloseModalWindow(HWND window, HWND owner);

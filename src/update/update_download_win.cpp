@@ -1,0 +1,260 @@
+#include "update/update_download_win.h"
+
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "net/crypto_win.h"
+#include "net/http_url.h"
+#include "net/xml_win.h"
+
+namespace {
+
+constexpr std::uint64_t kMaxAnswerBytes = 64 * 1024;
+constexpr char kFolderPrefix[] = "Quorvane-update-";
+
+std::string RandomName() {
+    unsigned char bytes[8] = {};
+    if (::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0) {
+        const ULONGLONG tick = ::GetTickCount64() ^ (static_cast<ULONGLONG>(::GetCurrentProcessId()) << 32);
+        std::memcpy(bytes, &tick, sizeof(bytes));
+    }
+    return HexText(bytes, sizeof(bytes));
+}
+
+// A folder no one else has used: created here, never reused.
+std::string FreshFolder(const std::string& root) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string folder = root + "\\" + kFolderPrefix + RandomName();
+        if (::CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+    }
+    return {};
+}
+
+std::string Unreadable(const std::string& host, const std::string& why) {
+    return "The answer from the update server " + host + " could not be used (" + why +
+           "). Try again later, or contact Pelto support if this goes on.";
+}
+
+// The file's size and SHA-256, read through handle from its start.
+bool HashFile(HANDLE handle, std::uint64_t& size, std::array<std::uint8_t, 32>& digest) {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return false;
+    Sha256 hash;
+    if (!hash.Ok()) return false;
+    std::vector<char> buffer(64 * 1024);
+    size = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return false;
+        if (read == 0) break;
+        hash.Update(buffer.data(), read);
+        size += read;
+    }
+    digest = hash.Finish();
+    return true;
+}
+
+void Refuse(UpdateResult& result, std::string description, const std::string& logLine) {
+    DiscardDownload(result);
+    result.kind = UpdateResult::Kind::Refused;
+    result.description = std::move(description);
+    result.log += logLine + "\r\n";
+}
+
+void Fail(UpdateResult& result, std::string description) {
+    DiscardDownload(result);
+    result.kind = UpdateResult::Kind::Failed;
+    result.description = std::move(description);
+    result.log += "Update Check Failed: " + result.description + "\r\n";
+}
+
+void Check(const UpdateRequest& rq, UpdateJob& job, UpdateResult& r) {
+    const NetworkSettings& s = rq.settings;
+    const auto server = ParseServerName(s.updateHost);
+    if (!server) {
+        Fail(r, "The update server name \"" + s.updateHost + "\" in the settings is not valid (setting " +
+                    kUpdateHostKey + ").");
+        return;
+    }
+    std::string url = SecureUrl(*server, UpdateCheckPath(rq.program, rq.ownVersion));
+    if (s.plainHttpToLoopback && IsLoopbackHost(server->host)) url.replace(0, 5, "http");
+    HttpOptions options;
+    options.timeoutMs = s.timeoutSeconds * 1000;
+    options.maxBytes = kMaxAnswerBytes;
+    options.plainHttpToLoopback = s.plainHttpToLoopback;
+    const HttpResult answer = HttpGet(url, options, &job.progress);
+    if (!answer.Ok()) {
+        Fail(r, DescribeProblem(answer.problem));
+        return;
+    }
+    const XmlDocument document = ParseXml(answer.body);
+    if (!document.ok) {
+        Fail(r, Unreadable(server->host, document.error));
+        return;
+    }
+    const AnswerReading reading = ReadUpdateAnswer(document.root, rq.program, rq.ownVersion, s.plainHttpToLoopback);
+    const std::string us = rq.program + " v" + rq.ownVersion;
+    if (reading.kind == AnswerKind::Invalid) {
+        Fail(r, Unreadable(server->host, reading.problem));
+        return;
+    }
+    if (reading.kind == AnswerKind::NoUpdate) {
+        r.kind = UpdateResult::Kind::NoUpdate;
+        r.log += us + " ok\r\n";
+        return;
+    }
+
+    const UpdateOffer& offer = reading.offer;
+    r.version = offer.version;
+    r.notes = offer.notes;
+    r.log += us + "  New v" + offer.version + "\r\n";
+    if (!offer.signature) {
+        // Nothing unsigned is even fetched.
+        Refuse(r, "The update to version " + offer.version +
+                      " is not signed by Pelto, so it was not downloaded or installed. Please contact Pelto support.",
+               "Not signed: not downloaded");
+        return;
+    }
+
+    r.folder = FreshFolder(rq.downloadRoot);
+    if (r.folder.empty()) {
+        Fail(r, "No folder for the download could be made in " + rq.downloadRoot + ".");
+        return;
+    }
+    r.installer = r.folder + "\\" + offer.fileName;
+    HANDLE file = ::CreateFileA(r.installer.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Fail(r, "The download could not be saved in " + r.folder + " (system error " +
+                    std::to_string(::GetLastError()) + ").");
+        return;
+    }
+    job.downloading = true;
+    job.progress.SetExpected(offer.size);
+    HttpOptions download = options;
+    download.maxBytes = offer.size;  // not a byte more than announced
+    bool written = true;
+    const HttpResult got = HttpGet(ToString(offer.url), download, &job.progress, [&](const char* data, std::size_t n) {
+        DWORD wrote = 0;
+        written = ::WriteFile(file, data, static_cast<DWORD>(n), &wrote, nullptr) && wrote == n;
+        return written;
+    });
+    ::CloseHandle(file);
+    if (!written) {
+        Fail(r, "The download could not be saved in " + r.folder + ".");
+        return;
+    }
+    if (got.problem.kind == NetFailure::TooLarge) {
+        Refuse(r, "The download is larger than the update server announced. It was deleted and not installed. Try "
+                  "again later, or contact Pelto support if this goes on.",
+               "Download larger than announced: deleted");
+        return;
+    }
+    if (!got.Ok()) {
+        Fail(r, DescribeProblem(got.problem));
+        return;
+    }
+
+    // From here the file cannot change under us: hashed through the handle
+    // that keeps it locked until the installer has started.
+    r.lock = ::CreateFileA(r.installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::uint64_t size = 0;
+    std::array<std::uint8_t, 32> digest{};
+    if (r.lock == INVALID_HANDLE_VALUE || !HashFile(r.lock, size, digest)) {
+        Fail(r, "The download could not be read back from " + r.folder + ".");
+        return;
+    }
+    r.log += offer.fileName + " " + std::to_string(size) + " bytes\r\n";
+    if (size != offer.size || digest != offer.sha256) {
+        Refuse(r, "The downloaded update does not match what the update server announced (its size or SHA-256 "
+                  "differs). It may have been damaged or changed on the way. It was deleted and not installed; "
+                  "try again later.",
+               "SHA-256 does not match: deleted");
+        return;
+    }
+    r.log += "SHA-256 ok\r\n";
+    if (!VerifyP256Signature(rq.releaseKey, SignedStatement(offer.name, offer.version, offer.size, offer.sha256),
+                             *offer.signature)) {
+        Refuse(r, "The downloaded update is not signed by Pelto: its signature does not match. It was deleted and "
+                  "not installed. Please contact Pelto support.",
+               "Signature does not match: deleted");
+        return;
+    }
+    r.log += "Signature ok\r\n";
+    r.kind = UpdateResult::Kind::Ready;
+}
+
+}  // namespace
+
+bool UpdateJob::TakeOrAbandon() {
+    int expected = 0;
+    if (state.compare_exchange_strong(expected, 2)) {
+        progress.Cancel();
+        return false;
+    }
+    return true;
+}
+
+void RunUpdateJob(const UpdateRequest& request, UpdateJob& job) {
+    UpdateResult result;
+    try {
+        Check(request, job, result);
+    } catch (const std::exception&) {
+        Fail(result, "The update check failed unexpectedly. Try again later.");
+    }
+    job.result = std::move(result);
+    int expected = 0;
+    // Abandoned meanwhile: nobody will start the installer, so it goes.
+    if (!job.state.compare_exchange_strong(expected, 1)) DiscardDownload(job.result);
+}
+
+void DiscardDownload(UpdateResult& result) {
+    if (result.lock != INVALID_HANDLE_VALUE) ::CloseHandle(result.lock);
+    result.lock = INVALID_HANDLE_VALUE;
+    if (!result.installer.empty()) ::DeleteFileA(result.installer.c_str());
+    if (!result.folder.empty()) ::RemoveDirectoryA(result.folder.c_str());
+    result.installer.clear();
+    result.folder.clear();
+}
+
+void RemoveOldDownloads(const std::string& root) {
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((root + "\\" + kFolderPrefix + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        const std::string folder = root + "\\" + found.cFileName;
+        WIN32_FIND_DATAA inner{};
+        HANDLE files = ::FindFirstFileA((folder + "\\*").c_str(), &inner);
+        if (files != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(inner.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    ::DeleteFileA((folder + "\\" + inner.cFileName).c_str());
+            } while (::FindNextFileA(files, &inner));
+            ::FindClose(files);
+        }
+        ::RemoveDirectoryA(folder.c_str());
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+}
+
+bool FolderWritable(const std::string& folder) {
+    const std::string probe = folder + "\\~quorvane-" + std::to_string(::GetCurrentProcessId()) + ".tmp";
+    HANDLE file = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(file);
+    return true;
+}
+
+std::string TemporaryFolder() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathA(MAX_PATH + 1, path);
+    std::string folder(path, length <= MAX_PATH ? length : 0);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
