@@ -264,8 +264,8 @@ void frmAbout::SetUp() {
     Try([&] { SetCaption(lblCopyright, CopyrightLine(facts)); });
     Try([&] { SetCaption(lblTrade, facts.legalTrademarks); });
     // 15.
-    Try([&] { lastUpdateCheck_ = MRegistry::GetUserSetting("UpdateChk", ""); });
-    Try([&] { updateLogText_ = MRegistry::GetUserSetting("UpdateLog", ""); });
+    lastUpdateCheck_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateChk", "");
+    updateLogText_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateLog", "");
     // 16.
     Try([&] { SetCaption(lblUpdate, UpdateLine(shared.AvailableUpdate, lastUpdateCheck_)); });
 }

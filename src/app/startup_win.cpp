@@ -54,19 +54,15 @@ int RunMenu() {
 }  // namespace
 
 void SettleUpdateValues() {
-    const auto read = [](auto get) {
-        try {
-            return get();
-        } catch (const QvError&) {
-            return std::string();  // unreadable counts as not set
-        }
-    };
+    using MRegistry::ReadSettingOr;
+    using MRegistry::Scope;
+    // An unreadable value counts as not set.
     StartupUpdateInput in;
-    in.noInternet = read([] { return MRegistry::GetGlobalSetting("NoInternet", "N"); });
-    in.noUpCheck = read([] { return MRegistry::GetGlobalSetting("NoUpCheck", "N"); });
-    in.lastRssCheck = read([] { return MRegistry::GetUserSetting(kLastRssCheckKey, ""); });
-    in.rememberedVersion = read([] { return MRegistry::GetUserSetting(kNewRssVerKey, ""); });
-    in.rememberedInfo = read([] { return MRegistry::GetUserSetting(kNewUpdateKey, ""); });
+    in.noInternet = ReadSettingOr(Scope::Global, "NoInternet", "N");
+    in.noUpCheck = ReadSettingOr(Scope::Global, "NoUpCheck", "N");
+    in.lastRssCheck = ReadSettingOr(Scope::User, kLastRssCheckKey, "");
+    in.rememberedVersion = ReadSettingOr(Scope::User, kNewRssVerKey, "");
+    in.rememberedInfo = ReadSettingOr(Scope::User, kNewUpdateKey, "");
     in.ownVersion = QV_VERSION_TEXT;
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
@@ -79,10 +75,7 @@ void SettleUpdateValues() {
     shared.AvailableUpdate = decision.availableUpdate;
     shared.AvailableUpdateInfo = decision.availableUpdateInfo;
     if (!decision.recordLastRssCheck.empty())
-        read([&] {
-            MRegistry::SaveUserSetting(kLastRssCheckKey, decision.recordLastRssCheck);
-            return std::string();
-        });
+        MRegistry::SaveSettingOrLog(Scope::User, kLastRssCheckKey, decision.recordLastRssCheck);
 }
 
 int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {

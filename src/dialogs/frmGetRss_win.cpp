@@ -261,11 +261,8 @@ void frmGetRss::Conclude(const RssCheckOutcome& outcome) {
 
     const RssVerdict& verdict = outcome.verdict;
     // Remembered, so that the next start shows the bulb without asking again.
-    try {
-        MRegistry::SaveUserSetting(kNewRssVerKey, verdict.version);
-        MRegistry::SaveUserSetting(kNewUpdateKey, verdict.availableUpdateInfo);
-    } catch (const QvError&) {
-    }
+    if (MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kNewRssVerKey, verdict.version))
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kNewUpdateKey, verdict.availableUpdateInfo);
     shared.AvailableUpdate = verdict.availableUpdate;
     shared.AvailableUpdateInfo = verdict.availableUpdateInfo;
     SetStatus(verdict.status);

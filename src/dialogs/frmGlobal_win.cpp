@@ -157,12 +157,8 @@ void frmGlobal::OnDpiChanged(UINT dpi, const RECT* suggested) {
 
 void frmGlobal::LoadOptions() {
     for (const GlobalOption& option : kGlobalOptions) {
-        bool ticked = false;
-        try {
-            ticked = OptionTicked(MRegistry::GetGlobalSetting(option.key, "N"));
-        } catch (const std::exception&) {
-            // An unreadable value shows as not ticked; OK writes it afresh.
-        }
+        // An unreadable value shows as not ticked; OK writes it afresh.
+        const bool ticked = OptionTicked(MRegistry::ReadSettingOr(MRegistry::Scope::Global, option.key, "N"));
         ::SendMessageA(checks_[option.index], BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 }

@@ -88,12 +88,7 @@ std::string CurrentEulaPath(const std::string& folder, const std::string& eulaSu
 // Whether this user has yet to accept the agreement with this fingerprint. An
 // unreadable setting counts as not accepted: the user is asked again.
 bool AcceptanceRequiredFor(const std::string& fingerprint) {
-    std::string accepted;
-    try {
-        accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
-    } catch (const std::exception&) {
-    }
-    return AgreementRequired(fingerprint, accepted);
+    return AgreementRequired(fingerprint, MRegistry::ReadSettingOr(MRegistry::Scope::User, kEulaAcceptedSetting, ""));
 }
 
 }  // namespace
@@ -368,11 +363,8 @@ void frmHelp::Unload() {
     if (!Hwnd()) return;
     if (agreementRequired_) {
         if (::SendMessageA(controls_[chkAgree], BM_GETCHECK, 0, 0) == BST_CHECKED) {
-            try {
-                MRegistry::SaveUserSetting(kEulaAcceptedSetting, eulaFingerprint_);
-            } catch (const std::exception&) {
-                // Not recorded: the agreement is simply shown again next time.
-            }
+            // Not recorded: the agreement is simply shown again next time.
+            MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kEulaAcceptedSetting, eulaFingerprint_);
         } else {
             Shared().EndRequested = true;
         }

@@ -10,6 +10,7 @@
 #include "about/frmAbout_win.h"
 #include "common/library.h"
 #include "common/library_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "dialogs/frmGetRss_win.h"
 #include "menu/menu_layout.h"
@@ -59,9 +60,11 @@ LONG& Height(RECT& r) { return r.bottom; }
 // Descriptions cached in the settings, else read from the tools' files.
 class SettingsDescriptionSource : public DescriptionSource {
 public:
-    std::string CachedDescription(const std::string& key) override { return MRegistry::GetUserSetting(key, ""); }
+    std::string CachedDescription(const std::string& key) override {
+        return MRegistry::ReadSettingOr(MRegistry::Scope::User, key, "");
+    }
     void StoreDescription(const std::string& key, const std::string& description) override {
-        MRegistry::SaveProgramSetting(key, description);
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::Program, key, description);
     }
     std::string ProgramComments(const std::string& path) override { return GetFileComments(path); }
 };
@@ -101,7 +104,7 @@ bool frmMain::Load() {
     ::UpdateWindow(Hwnd());
     Shared().MenuShown = true;
     SetTopMost(Hwnd(), true);
-    if (MRegistry::GetUserSetting("PinMenu", "N") == "Y") PinClick(0);
+    if (MRegistry::ReadSettingOr(MRegistry::Scope::User, "PinMenu", "N") == "Y") PinClick(0);
     PlaceBulbs();
     ApplyLayout();
 
@@ -342,11 +345,11 @@ void frmMain::PinClick(int index) {
     if (index == 0) {
         SetVisible(picPin0, false);
         SetVisible(picPin1, true);
-        MRegistry::SaveUserSetting("PinMenu", "Y");
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "PinMenu", "Y");
     } else {
         SetVisible(picPin1, false);
         SetVisible(picPin0, true);
-        MRegistry::SaveUserSetting("PinMenu", "N");
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "PinMenu", "N");
     }
 }
 
@@ -523,7 +526,10 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
                 return 0;
             }
         }
+    } catch (const std::exception& error) {
+        LogLine(std::string("Error skipped in the menu: ") + error.what());
     } catch (...) {
+        LogLine("Error skipped in the menu: unknown");
     }
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &frmMain::ControlSubclass, kSubclassId);
     return ::DefSubclassProc(hwnd, message, wParam, lParam);

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/startup_win.h"
 #include "common/library_win.h"
 #include "common/shared_values.h"
+#include "dialogs/frmHelp_win.h"
 #include "menu/frmMain_win.h"
+#include "settings/registry_memory.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"
 #include "test_support_win.h"
@@ -389,5 +392,112 @@ TEST_F(MenuTest, ManyToolsAreAllListedAndTheWindowStaysOnTheScreen) {
     ListView_GetItemRect(List(), 199, &last, LVIR_BOUNDS);
     EXPECT_GT(last.bottom, list.bottom);
 }
+
+}  // namespace
+
+namespace {
+
+const std::vector<std::string> kStandardRows{"Stock Importer - import stock records from CSV",
+                                             "Batch Invoicer - print and e-mail invoices in bulk"};
+
+// Settings of the wrong type, left by another program or an administrator:
+// read as not set, the menu opens unpinned with its tools.
+TEST_F(MenuTest, ANumericPinStoredPerUserOrPerMachineGivesAnUnpinnedMenu) {
+    const std::string user = "Software\\VB and VBA Program Settings\\" + kTestApp + "\\Quorvane";
+    const std::string machine = "SOFTWARE\\" + kTestApp + "\\Quorvane";
+    const DWORD one = 1;
+    const struct {
+        const char* name;
+        HKEY root;
+        std::string path;
+        DWORD type;
+    } cases[] = {
+        {"per user, a number", HKEY_CURRENT_USER, user, REG_DWORD},
+        {"per user, binary", HKEY_CURRENT_USER, user, REG_BINARY},
+        {"per machine, a number, nothing per user", HKEY_LOCAL_MACHINE, machine, REG_DWORD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SHDeleteKeyA(HKEY_CURRENT_USER, ("Software\\VB and VBA Program Settings\\" + kTestApp).c_str());
+        ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + kTestApp).c_str());
+        ASSERT_EQ(::RegSetKeyValueA(c.root, c.path.c_str(), "PinMenu", c.type, &one, sizeof(one)), ERROR_SUCCESS);
+        LoadStandardMenu();
+        EXPECT_FALSE(menu_->Pinned());
+        EXPECT_EQ(Rows(), kStandardRows);
+        menu_->PinClick(0);
+        EXPECT_TRUE(menu_->Pinned());
+        menu_.reset();
+    }
+}
+
+// Every settings read and write on the way to the menu, failing with each
+// code the store raises: the step is skipped and the menu opens.
+struct StartupFault {
+    std::string name;
+    MRegistry::Fault fault;
+};
+
+std::vector<StartupFault> StartupFaults() {
+    using MRegistry::RegCall;
+    const std::string userRoot = "HKCU\\Software\\VB and VBA Program Settings\\" + kTestApp + "\\";
+    const std::string machineRoot = "HKLM\\SOFTWARE\\" + kTestApp + "\\";
+    const struct {
+        const char* name;
+        std::string path;
+    } keys[] = {{"UserProgram", userRoot + "Quorvane"},
+                {"UserGlobal", userRoot + "GlobalSettings"},
+                {"MachineProgram", machineRoot + "Quorvane"},
+                {"MachineGlobal", machineRoot + "GlobalSettings"}};
+    const struct {
+        const char* name;
+        RegCall call;
+    } calls[] = {{"Open", RegCall::Open}, {"Query", RegCall::Query}, {"Create", RegCall::Create},
+                 {"Set", RegCall::Set}};
+    const struct {
+        const char* name;
+        long code;
+    } codes[] = {{"AccessDenied", MRegistry::ErrorAccessDenied},
+                 {"InvalidHandle", MRegistry::ErrorInvalidHandle},
+                 {"KeyDeleted", 1018},
+                 {"MoreData", MRegistry::ErrorMoreData}};
+    std::vector<StartupFault> faults;
+    for (const auto& key : keys)
+        for (const auto& call : calls)
+            for (const auto& code : codes)
+                faults.push_back({std::string(call.name) + "_" + key.name + "_" + code.name,
+                                  MRegistry::Fault{call.call, key.path, std::nullopt, code.code}});
+    return faults;
+}
+
+class MenuStartupFault : public MenuTest, public ::testing::WithParamInterface<StartupFault> {};
+
+TEST_P(MenuStartupFault, EveryStepIsSkippedAndTheMenuOpens) {
+    // Values present in every place, so that each read reaches its key.
+    MRegistry::SaveProgramSetting("PinMenu", "N");
+    MRegistry::SaveGlobalSetting("NoInternet", "Y");
+    MRegistry::SaveProgramSetting("STOCKIMPORTER.EXE", "Cached words");
+    MRegistry::PassThroughRegistry faulty(MRegistry::Registry());
+    faulty.Inject(GetParam().fault);
+    MRegistry::ScopedRegistry installed(faulty, MRegistry::CurrentSettingsScope());
+
+    EXPECT_NO_THROW(EulaAcceptanceRequired(ProgramFolder(), ""));
+    EXPECT_NO_THROW(SettleUpdateValues());
+    // The start-up check itself is not part of this test: it would go out.
+    Shared().RssCheckPending = false;
+    LoadStandardMenu();
+    ASSERT_TRUE(::IsWindowVisible(menu_->Hwnd()));
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], kStandardRows[1]);
+    EXPECT_FALSE(menu_->Pinned());
+    EXPECT_NO_THROW(menu_->PinClick(0));
+    EXPECT_NO_THROW(menu_->PinClick(1));
+    EXPECT_FALSE(menu_->Pinned());
+    EXPECT_FALSE(faulty.Calls().empty());
+    menu_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuStartupFault, ::testing::ValuesIn(StartupFaults()),
+                         [](const auto& param) { return param.param.name; });
 
 }  // namespace
