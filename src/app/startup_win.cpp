@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "net/network_settings.h"
 #include "common/shared_values.h"
+#include "common/handles_win.h"
 #include "common/library_win.h"
 #include "common/log.h"
 #include "common/log_win.h"
@@ -38,6 +39,25 @@ bool AgreementAccepted() {
     RunDocumentViewer(nullptr);
     Shared().RequestedDocument.clear();
     return !Shared().EndRequested;
+}
+
+// One menu per logon: the session's namespace holds one mutex per menu.
+constexpr char kMenuMutexName[] = "Local\\Pelto.Quorvane.Menu";
+
+// A second start hands over to the menu already open and ends. That menu may
+// still be starting (the agreement first): it is given a few seconds to show.
+void HandOverToRunningMenu() {
+    LogLine("A menu is already open: it is brought to the front");
+    HWND menu = nullptr;
+    for (int i = 0; i < 50 && !menu; ++i) {
+        menu = ::FindWindowA(kMenuClassName, nullptr);
+        if (!menu) ::Sleep(100);
+    }
+    if (!menu) return;
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(menu, &process);
+    ::AllowSetForegroundWindow(process);
+    ::PostMessageA(menu, kShowMenuMessage, 0, 0);
 }
 
 int RunMenu() {
@@ -90,8 +110,14 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
 
     const CommandLine parsed = ParseCommandLine(commandLine);
     int exitCode = 0;
+    unique_handle menuMutex;
     switch (parsed.action) {
     case CommandLine::Action::ShowMenu:
+        menuMutex.reset(::CreateMutexA(nullptr, FALSE, kMenuMutexName));
+        if (menuMutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+            HandOverToRunningMenu();
+            break;
+        }
         if (!AgreementAccepted()) break;
         SettleUpdateValues();
         exitCode = RunMenu();

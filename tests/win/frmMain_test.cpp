@@ -85,6 +85,15 @@ protected:
         WriteTextFile(iniPath_, "[General]\r\nX=1\r\n\r\n[SFWADDINS]\r\n" + section + "\r\n[Next]\r\nY=2\r\n");
     }
 
+    // Tools "Tool number 0" to count - 1, none of them installed.
+    void WriteManyTools(int count) {
+        std::string section;
+        for (int i = 0; i < count; ++i)
+            section += "Addin" + std::to_string(i + 2) + "=Tool number " + std::to_string(i) + ",C:\\Nowhere" +
+                       std::to_string(i) + ",t.bmp,T" + std::to_string(i) + ".exe,,VAT,a16.bmp\r\n";
+        WriteIni(section);
+    }
+
     void LoadStandardMenu() {
         WriteIni(ToolLine(2, "Pelto Stock Importer", "StockImporter", "-stock") +
                  "Addin3=Other,C:\\Other,o.bmp,Other.exe,,,o16.bmp\r\n" +
@@ -104,7 +113,7 @@ protected:
         std::vector<std::string> rows;
         const int count = ListView_GetItemCount(List());
         for (int i = 0; i < count; ++i) {
-            char text[256] = {};
+            char text[1024] = {};
             ListView_GetItemText(List(), i, 0, text, sizeof(text));
             rows.push_back(text);
         }
@@ -372,11 +381,7 @@ TEST_F(MenuTest, RightButtonOnTheLogoOpensAboutAndEndsTheProgramWhenAsked) {
 namespace {
 
 TEST_F(MenuTest, ManyToolsAreAllListedAndTheWindowStaysOnTheScreen) {
-    std::string section;
-    for (int i = 0; i < 200; ++i)
-        section += "Addin" + std::to_string(i + 2) + "=Tool number " + std::to_string(i) + ",C:\\Nowhere" +
-                   std::to_string(i) + ",t.bmp,T" + std::to_string(i) + ".exe,,VAT,a16.bmp\r\n";
-    WriteIni(section);
+    WriteManyTools(200);
     Load();
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 200u);
@@ -499,5 +504,97 @@ TEST_P(MenuStartupFault, EveryStepIsSkippedAndTheMenuOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuStartupFault, ::testing::ValuesIn(StartupFaults()),
                          [](const auto& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AToolWindowFrameWhosePlaceTheSystemChoseOnTheScreen) {
+    LoadStandardMenu();
+    const LONG style = ::GetWindowLongA(menu_->Hwnd(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_POPUP);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(::GetWindowLongA(menu_->Hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    RECT window{}, work{};
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+}
+
+// The list shares the menu's image list, so only the menu destroys it, also
+// when a DPI change brings a new one.
+TEST_F(MenuTest, TheImageListIsTheMenusAndFollowsADpiChange) {
+    LoadStandardMenu();
+    EXPECT_TRUE(::GetWindowLongA(List(), GWL_STYLE) & LVS_SHAREIMAGELISTS);
+    HIMAGELIST first = ListView_GetImageList(List(), LVSIL_SMALL);
+    ASSERT_NE(first, nullptr);
+    RECT window{};
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    ::SendMessageA(menu_->Hwnd(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+    HIMAGELIST second = ListView_GetImageList(List(), LVSIL_SMALL);
+    ASSERT_NE(second, nullptr);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(second, &cx, &cy));
+    EXPECT_EQ(cx, 24);
+    EXPECT_EQ(ImageList_GetImageCount(second), 1);
+}
+
+TEST_F(MenuTest, AScrollingListHasNoHorizontalScrollBar) {
+    WriteManyTools(200);
+    Load();
+    ASSERT_TRUE(::GetWindowLongA(List(), GWL_STYLE) & WS_VSCROLL) << "the list must scroll for this test";
+    EXPECT_FALSE(::GetWindowLongA(List(), GWL_STYLE) & WS_HSCROLL);
+    RECT client{};
+    ::GetClientRect(List(), &client);
+    EXPECT_LE(ListView_GetColumnWidth(List(), 0), client.right);
+}
+
+TEST_F(MenuTest, ADescriptionTooWideIsCutAndShownWholeInItsTooltip) {
+    std::string longText;
+    while (longText.size() < 317) longText += "Imports every kind of record ";
+    longText.resize(317);
+    MRegistry::SaveProgramSetting("T1.EXE", longText);
+    MRegistry::SaveProgramSetting("T2.EXE", "Short");
+    WriteIni("Addin2=Long,C:\\Nowhere,t.bmp,T1.exe,,VAT,a16.bmp\r\nAddin3=Short,C:\\Nowhere,t.bmp,T2.exe,,VAT,a16.bmp\r\n");
+    Load();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{longText, "Short"}));
+    RECT window{}, work{};
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(window.right - window.left, work.right - work.left);
+    RECT pin{};
+    ::GetWindowRect(Control(frmMain::picPin0), &pin);
+    EXPECT_LE(pin.right, work.right) << "the pin stays on the screen";
+
+    const auto tip = [&](int row) {
+        char text[1024] = "";
+        NMLVGETINFOTIPA info{};
+        info.hdr.hwndFrom = List();
+        info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(List()));
+        info.hdr.code = LVN_GETINFOTIPA;
+        info.pszText = text;
+        info.cchTextMax = sizeof(text);
+        info.iItem = row;
+        ::SendMessageA(menu_->Hwnd(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+        return std::string(text);
+    };
+    EXPECT_EQ(tip(0), longText);
+    EXPECT_EQ(tip(1), "") << "a row shown whole needs no tooltip";
+}
+
+// What a second start of the menu asks of the one already open.
+TEST_F(MenuTest, ASecondStartReadsTheListAgainAndBringsTheMenuForward) {
+    LoadStandardMenu();
+    ASSERT_EQ(Rows().size(), 2u);
+    WriteIni(ToolLine(2, "Pelto Stock Importer", "StockImporter"));
+    ::PostMessageA(menu_->Hwnd(), kShowMenuMessage, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Rows().size() == 1; }));
+    EXPECT_TRUE(::IsWindowVisible(menu_->Hwnd()));
+    EXPECT_TRUE(::GetWindowLongA(menu_->Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
 
 }  // namespace

@@ -246,6 +246,49 @@ void NumericPinStillOpensTheMenu(const std::string& root) {
     ::RegSetKeyValueA(HKEY_CURRENT_USER, user, "PinMenu", REG_SZ, "N", 2);
 }
 
+BOOL CALLBACK CountMenusProc(HWND hwnd, LPARAM param) {
+    char className[64] = {};
+    ::GetClassNameA(hwnd, className, sizeof(className));
+    if (std::string(className) == "QuorvaneMenu" && ::IsWindowVisible(hwnd)) ++*reinterpret_cast<int*>(param);
+    return TRUE;
+}
+
+// One menu per logon: a second start brings the open menu forward with its
+// list read again from SAGE.INI, and ends.
+void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::string& ini) {
+    const std::string before = ReadAll(ini);
+    Started first = StartMenu(root);
+    Check(first.menu != nullptr, "the first menu appeared");
+    if (!first.menu) {
+        EndOf(first, 0);
+        return;
+    }
+    HWND list = ::FindWindowExA(first.menu, nullptr, WC_LISTVIEWA, nullptr);
+    Check(ReadRows(first.info.hProcess, list).size() == 2, "with two tools");
+    WriteAll(ini, "[SFWADDINS]\r\nAddin1=Pelto Stock Importer," + root +
+                      "\\Tools\\StockImporter,s.bmp,StockImporter.exe,-stock,VAT,a16.bmp\r\n");
+
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    Started second;
+    Check(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                           &second.info) != 0,
+          "a second Quorvane.exe -M started");
+    Check(EndOf(second, 15000) == 0, "the second start ended with exit code 0");
+    std::size_t rows = 0;
+    for (int i = 0; i < 50 && rows != 1; ++i) {
+        ::Sleep(100);
+        rows = ReadRows(first.info.hProcess, list).size();
+    }
+    Check(rows == 1, "the open menu read its list again: " + std::to_string(rows) + " row(s)");
+    int menus = 0;
+    ::EnumWindows(&CountMenusProc, reinterpret_cast<LPARAM>(&menus));
+    Check(menus == 1, "one menu on the screen: " + std::to_string(menus));
+    ::PostMessageA(first.menu, WM_CLOSE, 0, 0);
+    Check(EndOf(first, 15000) == 0, "the first menu closed with exit code 0");
+    WriteAll(ini, before);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -339,6 +382,7 @@ int main(int argc, char** argv) {
 
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
     NumericPinStillOpensTheMenu(root);
+    ASecondStartHandsOverToTheOpenMenu(root, ini);
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,
