@@ -296,13 +296,7 @@ HelpTextWidths frmHelp::TextWidths() const {
     const auto measure = [this](Control control, HFONT font) {
         HWND label = controls_[control];
         const std::string text = WindowText(label);
-        HDC dc = ::GetDC(label);
-        HGDIOBJ old = ::SelectObject(dc, font);
-        SIZE size{};
-        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(label, dc);
-        return TwipsOf(size.cx, dpi_);
+        return TwipsOf(SelectedDc(label, font).TextExtent(text).cx, dpi_);
     };
     HelpTextWidths widths;
     widths.privacy = measure(lblPnote, linkFont_.get());
@@ -528,7 +522,7 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:

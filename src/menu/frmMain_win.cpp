@@ -222,13 +222,13 @@ void frmMain::BuildToolList(bool refresh) {
     // list repaints once, after the last row.
     int widestText = 0;
     {
-        TextMeasure measure(Hwnd(), listFont_.get(), dpi_);
+        const SelectedDc measure(Hwnd(), listFont_.get());
         ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         ListView_SetItemCount(list, static_cast<int>(tools.items.size()));
         LVITEMA row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE;
         for (const ToolListItem& item : tools.items) {
-            widestText = std::max(widestText, measure.Twips(item.description));
+            widestText = std::max(widestText, PixelsToTwips(measure.TextExtent(item.description).cx, dpi_));
             row.iItem = static_cast<int>(records_.size());
             row.pszText = const_cast<char*>(item.description.c_str());
             ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
@@ -334,22 +334,8 @@ void frmMain::ApplyFonts() {
     ::SendMessageA(controls_[lblExit], WM_SETFONT, reinterpret_cast<WPARAM>(exitFont_.get()), TRUE);
 }
 
-frmMain::TextMeasure::TextMeasure(HWND window, HFONT font, UINT dpi)
-    : window_(window), dc_(::GetDC(window)), old_(::SelectObject(dc_, font)), dpi_(dpi) {}
-
-frmMain::TextMeasure::~TextMeasure() {
-    ::SelectObject(dc_, old_);
-    ::ReleaseDC(window_, dc_);
-}
-
-int frmMain::TextMeasure::Twips(const std::string& text) const {
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
-    return PixelsToTwips(size.cx, dpi_);
-}
-
 int frmMain::MeasureTwips(const std::string& text, HFONT font) const {
-    return TextMeasure(Hwnd(), font, dpi_).Twips(text);
+    return PixelsToTwips(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_);
 }
 
 void frmMain::SetTitle(const char* caption) {
@@ -628,7 +614,7 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && controls_[lviMenu]) ::SetFocus(controls_[lviMenu]);
         return 0;
-    case 0x02E0: {  // WM_DPICHANGED
+    case kDpiChangedMessage: {
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     }

@@ -69,21 +69,6 @@ private:
     void OnListInfoTip(NMLVGETINFOTIPA& tip);
     int MeasureTwips(const std::string& text, HFONT font) const;
 
-    // Widths of texts in one font, in twips, through one device context.
-    class TextMeasure {
-    public:
-        TextMeasure(HWND window, HFONT font, UINT dpi);
-        ~TextMeasure();
-        TextMeasure(const TextMeasure&) = delete;
-        TextMeasure& operator=(const TextMeasure&) = delete;
-        int Twips(const std::string& text) const;
-
-    private:
-        HWND window_;
-        HDC dc_;
-        HGDIOBJ old_;
-        UINT dpi_;
-    };
     void SetTitle(const char* caption);
     void SetTooltip(Control control, const std::string& text);
     void SetVisible(Control control, bool visible);

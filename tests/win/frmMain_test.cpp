@@ -339,7 +339,7 @@ TEST_F(MenuTest, MovingToAMonitorOfAnotherDpiLaysTheWindowOutAgain) {
     LoadStandardMenu();
     RECT window{};
     ::GetWindowRect(menu_->Hwnd(), &window);
-    ::SendMessageA(menu_->Hwnd(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+    ::SendMessageA(menu_->Hwnd(), kDpiChangedMessage, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
     const RECT list = ClientRectOf(List(), menu_->Hwnd());
     EXPECT_EQ(list.left, Twips(120, 144));
     EXPECT_EQ(list.top, Twips(1680, 144));
@@ -534,7 +534,7 @@ TEST_F(MenuTest, TheImageListIsTheMenusAndFollowsADpiChange) {
     ASSERT_NE(first, nullptr);
     RECT window{};
     ::GetWindowRect(menu_->Hwnd(), &window);
-    ::SendMessageA(menu_->Hwnd(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+    ::SendMessageA(menu_->Hwnd(), kDpiChangedMessage, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
     HIMAGELIST second = ListView_GetImageList(List(), LVSIL_SMALL);
     ASSERT_NE(second, nullptr);
     int cx = 0, cy = 0;
