@@ -289,11 +289,11 @@ void frmAbout::FitUpdateLine() {
     const TwipRect design = AboutDesignLayout().controls[lblUpdate];
     const SelectedDc measure(label, FontOf(lblUpdate));
     const TEXTMETRICA metrics = measure.Metrics();
-    RECT box{0, 0, PixelsOf(design.width, dpi_), 0};
+    RECT box{0, 0, Twips(design.width, dpi_), 0};
     ::DrawTextA(measure.get(), text.c_str(), static_cast<int>(text.size()), &box,
                 DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int lines = metrics.tmHeight > 0 ? (box.bottom + metrics.tmHeight - 1) / metrics.tmHeight : 1;
-    layout_.controls[lblUpdate] = UpdateLineBox(design, lines, TwipsOf(metrics.tmHeight, dpi_));
+    layout_.controls[lblUpdate] = UpdateLineBox(design, lines, PixelsToTwips(metrics.tmHeight, dpi_));
     if (Hwnd() && ::IsWindowVisible(Hwnd())) ApplyLayout();
 }
 
@@ -304,18 +304,18 @@ void frmAbout::AutoSize(AboutControl control) {
     const SIZE size = measure.TextExtent(text);
     const TEXTMETRICA metrics = measure.Metrics();
     TwipRect& r = layout_.controls[control];
-    r.width = TwipsOf(size.cx, dpi_);
-    r.height = TwipsOf(metrics.tmHeight, dpi_);
+    r.width = PixelsToTwips(size.cx, dpi_);
+    r.height = PixelsToTwips(metrics.tmHeight, dpi_);
 }
 
 void frmAbout::ApplyLayout() {
     for (int i = 0; i < AboutControlCount; ++i) {
         const TwipRect& r = layout_.controls[i];
-        const int left = PixelsOf(r.left, dpi_), top = PixelsOf(r.top, dpi_);
-        ::SetWindowPos(controls_[i], nullptr, left, top, PixelsOf(r.Right(), dpi_) - left,
-                       PixelsOf(r.top + r.height, dpi_) - top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const int left = Twips(r.left, dpi_), top = Twips(r.top, dpi_);
+        ::SetWindowPos(controls_[i], nullptr, left, top, Twips(r.Right(), dpi_) - left,
+                       Twips(r.top + r.height, dpi_) - top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SetClientSize(Hwnd(), PixelsOf(layout_.clientWidth, dpi_), PixelsOf(layout_.clientHeight, dpi_), dpi_);
+    SetClientSize(Hwnd(), Twips(layout_.clientWidth, dpi_), Twips(layout_.clientHeight, dpi_), dpi_);
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
@@ -406,9 +406,9 @@ void frmAbout::Paint() {
     HPEN pen = ::CreatePen(PS_SOLID, 1, kLineGrey);
     HGDIOBJ old = ::SelectObject(dc, pen);
     for (const TwipLine& line : layout_.lines) {
-        const int y = PixelsOf(line.y, dpi_);
-        ::MoveToEx(dc, PixelsOf(line.x1, dpi_), y, nullptr);
-        ::LineTo(dc, PixelsOf(line.x2, dpi_) + 1, y);  // the end point is part of the line
+        const int y = Twips(line.y, dpi_);
+        ::MoveToEx(dc, Twips(line.x1, dpi_), y, nullptr);
+        ::LineTo(dc, Twips(line.x2, dpi_) + 1, y);  // the end point is part of the line
     }
     ::SelectObject(dc, old);
     ::DeleteObject(pen);
