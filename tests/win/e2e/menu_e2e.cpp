@@ -289,6 +289,25 @@ void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::stri
     WriteAll(ini, before);
 }
 
+// An installer closes the menu with WM_CLOSE, also while the About box is
+// open over it: the program ends, with exit code 0.
+void CloseWhileAboutIsOpenEndsTheProgram(const std::string& root) {
+    Started started = StartMenu(root);
+    Check(started.menu != nullptr, "a menu to close with the About box open");
+    if (started.menu) {
+        HWND logo = ::GetDlgItem(started.menu, 107);
+        ::PostMessageA(logo, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        FindCaption about{started.info.dwProcessId, "About ", nullptr};
+        for (int i = 0; i < 100 && !about.window; ++i) {
+            ::Sleep(100);
+            ::EnumWindows(&FindCaptionProc, reinterpret_cast<LPARAM>(&about));
+        }
+        Check(about.window != nullptr, "the About box opened");
+        ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
+    }
+    Check(EndOf(started, 15000) == 0, "WM_CLOSE to the menu under the About box: exit code 0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -383,6 +402,7 @@ int main(int argc, char** argv) {
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
     NumericPinStillOpensTheMenu(root);
     ASecondStartHandsOverToTheOpenMenu(root, ini);
+    CloseWhileAboutIsOpenEndsTheProgram(root);
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,
