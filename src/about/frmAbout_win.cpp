@@ -10,6 +10,7 @@
 #include "update/update_check_win.h"
 #include "common/library.h"
 #include "common/library_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "dialogs/frmGlobal_win.h"
 #include "dialogs/frmHelp_win.h"
@@ -79,7 +80,8 @@ template <typename Step>
 void Try(Step&& step) {
     try {
         step();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        LogLine(std::string("Error skipped in the About box's set-up: ") + error.what());
     }
 }
 
