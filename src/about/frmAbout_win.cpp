@@ -464,7 +464,8 @@ LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam
         if (message == WM_RBUTTONUP) self->cmdWebUpdate_MouseUp(2);
         else if (message == WM_LBUTTONUP) self->cmdWebUpdate_MouseUp(1);
         else if (message == WM_MBUTTONUP) self->cmdWebUpdate_MouseUp(4);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        LogLine(std::string("Error skipped at the About box's update button: ") + error.what());
     }
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &frmAbout::ButtonSubclass, kSubclassId);
     return ::DefSubclassProc(hwnd, message, wParam, lParam);

@@ -78,12 +78,9 @@ bool WaitForJob(frmAbout& about, HWND dialog, UpdateJob& job, unsigned long long
 }
 
 void Record(const std::string& started, const std::string& result, const std::string& log) {
-    try {
-        MRegistry::SaveUserSetting("UpdateChk", UpdateCheckRecord(started, result));
-        MRegistry::SaveUserSetting("UpdateLog", log);
-    } catch (const QvError&) {
-        // The record is for the user's information; the check itself stands.
-    }
+    // The record is for the user's information; the check itself stands.
+    if (MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "UpdateChk", UpdateCheckRecord(started, result)))
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "UpdateLog", log);
 }
 
 }  // namespace
