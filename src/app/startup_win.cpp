@@ -121,6 +121,9 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
         if (!AgreementAccepted()) break;
         SettleUpdateValues();
         exitCode = RunMenu();
+        // The menu is gone: a new start may open its own while this process
+        // still waits for a network check below.
+        menuMutex.reset();
         break;
     case CommandLine::Action::ShowUsage:
         ::MessageBoxA(nullptr, UsageText().c_str(), ProgramTitle(), MB_OK | MB_ICONINFORMATION);
