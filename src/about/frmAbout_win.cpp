@@ -264,8 +264,8 @@ void frmAbout::SetUp() {
     Try([&] { SetCaption(lblCopyright, CopyrightLine(facts)); });
     Try([&] { SetCaption(lblTrade, facts.legalTrademarks); });
     // 15.
-    Try([&] { lastUpdateCheck_ = MRegistry::GetUserSetting("UpdateChk", ""); });
-    Try([&] { updateLogText_ = MRegistry::GetUserSetting("UpdateLog", ""); });
+    lastUpdateCheck_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateChk", "");
+    updateLogText_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateLog", "");
     // 16.
     Try([&] { SetCaption(lblUpdate, UpdateLine(shared.AvailableUpdate, lastUpdateCheck_)); });
 }
@@ -287,14 +287,11 @@ void frmAbout::FitUpdateLine() {
     HWND label = controls_[lblUpdate];
     const std::string text = WindowText(label);
     const TwipRect design = AboutDesignLayout().controls[lblUpdate];
-    HDC dc = ::GetDC(label);
-    HGDIOBJ old = ::SelectObject(dc, FontOf(lblUpdate));
-    TEXTMETRICA metrics{};
-    ::GetTextMetricsA(dc, &metrics);
+    const SelectedDc measure(label, FontOf(lblUpdate));
+    const TEXTMETRICA metrics = measure.Metrics();
     RECT box{0, 0, PixelsOf(design.width, dpi_), 0};
-    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
+    ::DrawTextA(measure.get(), text.c_str(), static_cast<int>(text.size()), &box,
+                DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int lines = metrics.tmHeight > 0 ? (box.bottom + metrics.tmHeight - 1) / metrics.tmHeight : 1;
     layout_.controls[lblUpdate] = UpdateLineBox(design, lines, TwipsOf(metrics.tmHeight, dpi_));
     if (Hwnd() && ::IsWindowVisible(Hwnd())) ApplyLayout();
@@ -303,14 +300,9 @@ void frmAbout::FitUpdateLine() {
 void frmAbout::AutoSize(AboutControl control) {
     HWND label = controls_[control];
     const std::string text = WindowText(label);
-    HDC dc = ::GetDC(label);
-    HGDIOBJ old = ::SelectObject(dc, FontOf(control));
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    TEXTMETRICA metrics{};
-    ::GetTextMetricsA(dc, &metrics);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
+    const SelectedDc measure(label, FontOf(control));
+    const SIZE size = measure.TextExtent(text);
+    const TEXTMETRICA metrics = measure.Metrics();
     TwipRect& r = layout_.controls[control];
     r.width = TwipsOf(size.cx, dpi_);
     r.height = TwipsOf(metrics.tmHeight, dpi_);
@@ -518,7 +510,7 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:

@@ -41,8 +41,8 @@ HBRUSH LightCyanBrush() {
 // The status box sized to its text: wide enough for one line up to about
 // four inches, then wrapped.
 SIZE MeasureStatus(HWND window, HFONT font, const std::string& text, UINT dpi) {
-    HDC dc = ::GetDC(window);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    const SelectedDc measure(window, font);
+    HDC dc = measure.get();
     RECT line{0, 0, 0, 0};
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     const int margin = Twips(90, dpi);
@@ -50,8 +50,6 @@ SIZE MeasureStatus(HWND window, HFONT font, const std::string& text, UINT dpi) {
     RECT wrapped{0, 0, width - margin, 0};
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
                 DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(window, dc);
     return SIZE{PixelsToTwips(width, dpi),
                 std::max(255, PixelsToTwips(static_cast<int>(wrapped.bottom) + Twips(60, dpi), dpi))};
 }
@@ -261,11 +259,8 @@ void frmGetRss::Conclude(const RssCheckOutcome& outcome) {
 
     const RssVerdict& verdict = outcome.verdict;
     // Remembered, so that the next start shows the bulb without asking again.
-    try {
-        MRegistry::SaveUserSetting(kNewRssVerKey, verdict.version);
-        MRegistry::SaveUserSetting(kNewUpdateKey, verdict.availableUpdateInfo);
-    } catch (const QvError&) {
-    }
+    if (MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kNewRssVerKey, verdict.version))
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kNewUpdateKey, verdict.availableUpdateInfo);
     shared.AvailableUpdate = verdict.availableUpdate;
     shared.AvailableUpdateInfo = verdict.availableUpdateInfo;
     SetStatus(verdict.status);
@@ -329,7 +324,7 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
         return reinterpret_cast<LRESULT>(LightCyanBrush());
     }
-    case 0x02E0: {  // WM_DPICHANGED
+    case kDpiChangedMessage: {
         dpi_ = HIWORD(wParam);
         font_ = MakeFont("Microsoft Sans Serif", 8.25, false, dpi_);
         for (HWND control : controls_) ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);

@@ -35,13 +35,7 @@ std::string ComputerName() {
 }  // namespace
 
 float frmGlobal::TextTwips(const char* text, HFONT font) const {
-    HDC dc = ::GetDC(Hwnd());
-    HGDIOBJ old = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Hwnd(), dc);
-    return TwipsOf(size.cx, dpi_);
+    return TwipsOf(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_);
 }
 
 GlobalOptionsEnvironment GlobalOptionsEnvironment::Program() {
@@ -157,12 +151,8 @@ void frmGlobal::OnDpiChanged(UINT dpi, const RECT* suggested) {
 
 void frmGlobal::LoadOptions() {
     for (const GlobalOption& option : kGlobalOptions) {
-        bool ticked = false;
-        try {
-            ticked = OptionTicked(MRegistry::GetGlobalSetting(option.key, "N"));
-        } catch (const std::exception&) {
-            // An unreadable value shows as not ticked; OK writes it afresh.
-        }
+        // An unreadable value shows as not ticked; OK writes it afresh.
+        const bool ticked = OptionTicked(MRegistry::ReadSettingOr(MRegistry::Scope::Global, option.key, "N"));
         ::SendMessageA(checks_[option.index], BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 }
@@ -237,7 +227,7 @@ LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:

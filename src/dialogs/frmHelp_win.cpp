@@ -88,12 +88,7 @@ std::string CurrentEulaPath(const std::string& folder, const std::string& eulaSu
 // Whether this user has yet to accept the agreement with this fingerprint. An
 // unreadable setting counts as not accepted: the user is asked again.
 bool AcceptanceRequiredFor(const std::string& fingerprint) {
-    std::string accepted;
-    try {
-        accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
-    } catch (const std::exception&) {
-    }
-    return AgreementRequired(fingerprint, accepted);
+    return AgreementRequired(fingerprint, MRegistry::ReadSettingOr(MRegistry::Scope::User, kEulaAcceptedSetting, ""));
 }
 
 }  // namespace
@@ -301,13 +296,7 @@ HelpTextWidths frmHelp::TextWidths() const {
     const auto measure = [this](Control control, HFONT font) {
         HWND label = controls_[control];
         const std::string text = WindowText(label);
-        HDC dc = ::GetDC(label);
-        HGDIOBJ old = ::SelectObject(dc, font);
-        SIZE size{};
-        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(label, dc);
-        return TwipsOf(size.cx, dpi_);
+        return TwipsOf(SelectedDc(label, font).TextExtent(text).cx, dpi_);
     };
     HelpTextWidths widths;
     widths.privacy = measure(lblPnote, linkFont_.get());
@@ -368,11 +357,8 @@ void frmHelp::Unload() {
     if (!Hwnd()) return;
     if (agreementRequired_) {
         if (::SendMessageA(controls_[chkAgree], BM_GETCHECK, 0, 0) == BST_CHECKED) {
-            try {
-                MRegistry::SaveUserSetting(kEulaAcceptedSetting, eulaFingerprint_);
-            } catch (const std::exception&) {
-                // Not recorded: the agreement is simply shown again next time.
-            }
+            // Not recorded: the agreement is simply shown again next time.
+            MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kEulaAcceptedSetting, eulaFingerprint_);
         } else {
             Shared().EndRequested = true;
         }
@@ -536,7 +522,7 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <string>
@@ -8,6 +9,12 @@
 #include "common/handles_win.h"
 #include "ui/window_win.h"
 #include "ui/dialog_parts_win.h"
+
+// The menu's window class: one menu per logon, found by it.
+inline constexpr char kMenuClassName[] = "QuorvaneMenu";
+// Posted by a second start to the menu already open: read the list again and
+// come to the front.
+inline constexpr UINT kShowMenuMessage = WM_APP + 0x100;
 
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.
@@ -40,6 +47,7 @@ public:
     void ItemClick(int item);
     void BulbYClick();
     void GetRssExit(bool updateAvailable);
+    void ShowAgain();
 
     // The design of each control in twips (left, top, width, height); the
     // list building changes some of them, the layout turns them into pixels.
@@ -56,23 +64,11 @@ private:
     void ApplyFonts();
     void PlaceBulbs();
     void SizeWindow(int clientWidthTwips, int clientHeightTwips);
+    void KeepOnScreen();
+    static RECT WorkArea(HWND window);
+    void OnListInfoTip(NMLVGETINFOTIPA& tip);
     int MeasureTwips(const std::string& text, HFONT font) const;
 
-    // Widths of texts in one font, in twips, through one device context.
-    class TextMeasure {
-    public:
-        TextMeasure(HWND window, HFONT font, UINT dpi);
-        ~TextMeasure();
-        TextMeasure(const TextMeasure&) = delete;
-        TextMeasure& operator=(const TextMeasure&) = delete;
-        int Twips(const std::string& text) const;
-
-    private:
-        HWND window_;
-        HDC dc_;
-        HGDIOBJ old_;
-        UINT dpi_;
-    };
     void SetTitle(const char* caption);
     void SetTooltip(Control control, const std::string& text);
     void SetVisible(Control control, bool visible);
@@ -98,6 +94,8 @@ private:
     std::string sageIniPath_;
     int clientHeightTwips_ = 3090;
     int clientWidthTwips_ = 3030;
+    int columnTwips_ = 1095;      // the list's column
+    int textRoomTwips_ = 1 << 30; // the widest description shown whole
     bool launchArmed_ = false;
     bool refreshing_ = false;
     bool closing_ = false;

@@ -11,6 +11,27 @@ MessageBoxFunction SystemMessageBox() {
     };
 }
 
+SelectedDc::SelectedDc(HWND window, HGDIOBJ object)
+    : window_(window), dc_(::GetDC(window)), old_(dc_ ? ::SelectObject(dc_, object) : nullptr) {}
+
+SelectedDc::~SelectedDc() {
+    if (!dc_) return;
+    if (old_) ::SelectObject(dc_, old_);
+    ::ReleaseDC(window_, dc_);
+}
+
+SIZE SelectedDc::TextExtent(std::string_view text) const {
+    SIZE size{};
+    if (dc_) ::GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+TEXTMETRICA SelectedDc::Metrics() const {
+    TEXTMETRICA metrics{};
+    if (dc_) ::GetTextMetricsA(dc_, &metrics);
+    return metrics;
+}
+
 void ProgramIcons::Load() {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     big.reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,

@@ -215,7 +215,7 @@ TEST_F(AboutTest, TheLayoutFollowsAChangeOfDpi) {
     HWND window = about_->Hwnd();
     const UINT dpi = Dpi() == 144 ? 96 : 144;
     RECT suggested{30, 40, 500, 400};
-    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ::SendMessageA(window, kDpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     const AboutLayout& layout = about_->Layout();
     const auto px = [dpi](float twips) { return static_cast<int>(std::lround(twips * dpi / 1440.0f)); };
     EXPECT_EQ(Client().cx, px(layout.clientWidth));

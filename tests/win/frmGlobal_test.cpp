@@ -120,7 +120,7 @@ TEST_F(GlobalTest, TheLayoutFollowsAChangeOfDpi) {
     HWND window = options_->Hwnd();
     const UINT dpi = Dpi() == 144 ? 96 : 144;
     RECT suggested{40, 50, 400, 300};
-    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ::SendMessageA(window, kDpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     const int x = options_->Shift();
     RECT client{};
     ::GetClientRect(window, &client);

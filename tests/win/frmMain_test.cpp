@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/startup_win.h"
 #include "common/library_win.h"
 #include "common/shared_values.h"
+#include "dialogs/frmHelp_win.h"
 #include "menu/frmMain_win.h"
+#include "settings/registry_memory.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"
 #include "test_support_win.h"
@@ -82,6 +85,15 @@ protected:
         WriteTextFile(iniPath_, "[General]\r\nX=1\r\n\r\n[SFWADDINS]\r\n" + section + "\r\n[Next]\r\nY=2\r\n");
     }
 
+    // Tools "Tool number 0" to count - 1, none of them installed.
+    void WriteManyTools(int count) {
+        std::string section;
+        for (int i = 0; i < count; ++i)
+            section += "Addin" + std::to_string(i + 2) + "=Tool number " + std::to_string(i) + ",C:\\Nowhere" +
+                       std::to_string(i) + ",t.bmp,T" + std::to_string(i) + ".exe,,VAT,a16.bmp\r\n";
+        WriteIni(section);
+    }
+
     void LoadStandardMenu() {
         WriteIni(ToolLine(2, "Pelto Stock Importer", "StockImporter", "-stock") +
                  "Addin3=Other,C:\\Other,o.bmp,Other.exe,,,o16.bmp\r\n" +
@@ -101,7 +113,7 @@ protected:
         std::vector<std::string> rows;
         const int count = ListView_GetItemCount(List());
         for (int i = 0; i < count; ++i) {
-            char text[256] = {};
+            char text[1024] = {};
             ListView_GetItemText(List(), i, 0, text, sizeof(text));
             rows.push_back(text);
         }
@@ -327,7 +339,7 @@ TEST_F(MenuTest, MovingToAMonitorOfAnotherDpiLaysTheWindowOutAgain) {
     LoadStandardMenu();
     RECT window{};
     ::GetWindowRect(menu_->Hwnd(), &window);
-    ::SendMessageA(menu_->Hwnd(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+    ::SendMessageA(menu_->Hwnd(), kDpiChangedMessage, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
     const RECT list = ClientRectOf(List(), menu_->Hwnd());
     EXPECT_EQ(list.left, Twips(120, 144));
     EXPECT_EQ(list.top, Twips(1680, 144));
@@ -369,11 +381,7 @@ TEST_F(MenuTest, RightButtonOnTheLogoOpensAboutAndEndsTheProgramWhenAsked) {
 namespace {
 
 TEST_F(MenuTest, ManyToolsAreAllListedAndTheWindowStaysOnTheScreen) {
-    std::string section;
-    for (int i = 0; i < 200; ++i)
-        section += "Addin" + std::to_string(i + 2) + "=Tool number " + std::to_string(i) + ",C:\\Nowhere" +
-                   std::to_string(i) + ",t.bmp,T" + std::to_string(i) + ".exe,,VAT,a16.bmp\r\n";
-    WriteIni(section);
+    WriteManyTools(200);
     Load();
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 200u);
@@ -388,6 +396,205 @@ TEST_F(MenuTest, ManyToolsAreAllListedAndTheWindowStaysOnTheScreen) {
     ::GetClientRect(List(), &list);
     ListView_GetItemRect(List(), 199, &last, LVIR_BOUNDS);
     EXPECT_GT(last.bottom, list.bottom);
+}
+
+}  // namespace
+
+namespace {
+
+const std::vector<std::string> kStandardRows{"Stock Importer - import stock records from CSV",
+                                             "Batch Invoicer - print and e-mail invoices in bulk"};
+
+// Settings of the wrong type, left by another program or an administrator:
+// read as not set, the menu opens unpinned with its tools.
+TEST_F(MenuTest, ANumericPinStoredPerUserOrPerMachineGivesAnUnpinnedMenu) {
+    const std::string user = "Software\\VB and VBA Program Settings\\" + kTestApp + "\\Quorvane";
+    const std::string machine = "SOFTWARE\\" + kTestApp + "\\Quorvane";
+    const DWORD one = 1;
+    const struct {
+        const char* name;
+        HKEY root;
+        std::string path;
+        DWORD type;
+    } cases[] = {
+        {"per user, a number", HKEY_CURRENT_USER, user, REG_DWORD},
+        {"per user, binary", HKEY_CURRENT_USER, user, REG_BINARY},
+        {"per machine, a number, nothing per user", HKEY_LOCAL_MACHINE, machine, REG_DWORD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SHDeleteKeyA(HKEY_CURRENT_USER, ("Software\\VB and VBA Program Settings\\" + kTestApp).c_str());
+        ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + kTestApp).c_str());
+        ASSERT_EQ(::RegSetKeyValueA(c.root, c.path.c_str(), "PinMenu", c.type, &one, sizeof(one)), ERROR_SUCCESS);
+        LoadStandardMenu();
+        EXPECT_FALSE(menu_->Pinned());
+        EXPECT_EQ(Rows(), kStandardRows);
+        menu_->PinClick(0);
+        EXPECT_TRUE(menu_->Pinned());
+        menu_.reset();
+    }
+}
+
+// Every settings read and write on the way to the menu, failing with each
+// code the store raises: the step is skipped and the menu opens.
+struct StartupFault {
+    std::string name;
+    MRegistry::Fault fault;
+};
+
+std::vector<StartupFault> StartupFaults() {
+    using MRegistry::RegCall;
+    const std::string userRoot = "HKCU\\Software\\VB and VBA Program Settings\\" + kTestApp + "\\";
+    const std::string machineRoot = "HKLM\\SOFTWARE\\" + kTestApp + "\\";
+    const struct {
+        const char* name;
+        std::string path;
+    } keys[] = {{"UserProgram", userRoot + "Quorvane"},
+                {"UserGlobal", userRoot + "GlobalSettings"},
+                {"MachineProgram", machineRoot + "Quorvane"},
+                {"MachineGlobal", machineRoot + "GlobalSettings"}};
+    const struct {
+        const char* name;
+        RegCall call;
+    } calls[] = {{"Open", RegCall::Open}, {"Query", RegCall::Query}, {"Create", RegCall::Create},
+                 {"Set", RegCall::Set}};
+    const struct {
+        const char* name;
+        long code;
+    } codes[] = {{"AccessDenied", MRegistry::ErrorAccessDenied},
+                 {"InvalidHandle", MRegistry::ErrorInvalidHandle},
+                 {"KeyDeleted", 1018},
+                 {"MoreData", MRegistry::ErrorMoreData}};
+    std::vector<StartupFault> faults;
+    for (const auto& key : keys)
+        for (const auto& call : calls)
+            for (const auto& code : codes)
+                faults.push_back({std::string(call.name) + "_" + key.name + "_" + code.name,
+                                  MRegistry::Fault{call.call, key.path, std::nullopt, code.code}});
+    return faults;
+}
+
+class MenuStartupFault : public MenuTest, public ::testing::WithParamInterface<StartupFault> {};
+
+TEST_P(MenuStartupFault, EveryStepIsSkippedAndTheMenuOpens) {
+    // Values present in every place, so that each read reaches its key.
+    MRegistry::SaveProgramSetting("PinMenu", "N");
+    MRegistry::SaveGlobalSetting("NoInternet", "Y");
+    MRegistry::SaveProgramSetting("STOCKIMPORTER.EXE", "Cached words");
+    MRegistry::PassThroughRegistry faulty(MRegistry::Registry());
+    faulty.Inject(GetParam().fault);
+    MRegistry::ScopedRegistry installed(faulty, MRegistry::CurrentSettingsScope());
+
+    EXPECT_NO_THROW(EulaAcceptanceRequired(ProgramFolder(), ""));
+    EXPECT_NO_THROW(SettleUpdateValues());
+    // The start-up check itself is not part of this test: it would go out.
+    Shared().RssCheckPending = false;
+    LoadStandardMenu();
+    ASSERT_TRUE(::IsWindowVisible(menu_->Hwnd()));
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], kStandardRows[1]);
+    EXPECT_FALSE(menu_->Pinned());
+    EXPECT_NO_THROW(menu_->PinClick(0));
+    EXPECT_NO_THROW(menu_->PinClick(1));
+    EXPECT_FALSE(menu_->Pinned());
+    EXPECT_FALSE(faulty.Calls().empty());
+    menu_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuStartupFault, ::testing::ValuesIn(StartupFaults()),
+                         [](const auto& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AToolWindowFrameWhosePlaceTheSystemChoseOnTheScreen) {
+    LoadStandardMenu();
+    const LONG style = ::GetWindowLongA(menu_->Hwnd(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_POPUP);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(::GetWindowLongA(menu_->Hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    RECT window{}, work{};
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+}
+
+// The list shares the menu's image list, so only the menu destroys it, also
+// when a DPI change brings a new one.
+TEST_F(MenuTest, TheImageListIsTheMenusAndFollowsADpiChange) {
+    LoadStandardMenu();
+    EXPECT_TRUE(::GetWindowLongA(List(), GWL_STYLE) & LVS_SHAREIMAGELISTS);
+    HIMAGELIST first = ListView_GetImageList(List(), LVSIL_SMALL);
+    ASSERT_NE(first, nullptr);
+    RECT window{};
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    ::SendMessageA(menu_->Hwnd(), kDpiChangedMessage, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+    HIMAGELIST second = ListView_GetImageList(List(), LVSIL_SMALL);
+    ASSERT_NE(second, nullptr);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(second, &cx, &cy));
+    EXPECT_EQ(cx, 24);
+    EXPECT_EQ(ImageList_GetImageCount(second), 1);
+}
+
+TEST_F(MenuTest, AScrollingListHasNoHorizontalScrollBar) {
+    WriteManyTools(200);
+    Load();
+    ASSERT_TRUE(::GetWindowLongA(List(), GWL_STYLE) & WS_VSCROLL) << "the list must scroll for this test";
+    EXPECT_FALSE(::GetWindowLongA(List(), GWL_STYLE) & WS_HSCROLL);
+    RECT client{};
+    ::GetClientRect(List(), &client);
+    EXPECT_LE(ListView_GetColumnWidth(List(), 0), client.right);
+}
+
+TEST_F(MenuTest, ADescriptionTooWideIsCutAndShownWholeInItsTooltip) {
+    std::string longText;
+    while (longText.size() < 317) longText += "Imports every kind of record ";
+    longText.resize(317);
+    MRegistry::SaveProgramSetting("T1.EXE", longText);
+    MRegistry::SaveProgramSetting("T2.EXE", "Short");
+    WriteIni("Addin2=Long,C:\\Nowhere,t.bmp,T1.exe,,VAT,a16.bmp\r\nAddin3=Short,C:\\Nowhere,t.bmp,T2.exe,,VAT,a16.bmp\r\n");
+    Load();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{longText, "Short"}));
+    RECT window{}, work{};
+    ::GetWindowRect(menu_->Hwnd(), &window);
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(window.right - window.left, work.right - work.left);
+    RECT pin{};
+    ::GetWindowRect(Control(frmMain::picPin0), &pin);
+    EXPECT_LE(pin.right, work.right) << "the pin stays on the screen";
+
+    const auto tip = [&](int row) {
+        char text[1024] = "";
+        NMLVGETINFOTIPA info{};
+        info.hdr.hwndFrom = List();
+        info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(List()));
+        info.hdr.code = LVN_GETINFOTIPA;
+        info.pszText = text;
+        info.cchTextMax = sizeof(text);
+        info.iItem = row;
+        ::SendMessageA(menu_->Hwnd(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+        return std::string(text);
+    };
+    EXPECT_EQ(tip(0), longText);
+    EXPECT_EQ(tip(1), "") << "a row shown whole needs no tooltip";
+}
+
+// What a second start of the menu asks of the one already open.
+TEST_F(MenuTest, ASecondStartReadsTheListAgainAndBringsTheMenuForward) {
+    LoadStandardMenu();
+    ASSERT_EQ(Rows().size(), 2u);
+    WriteIni(ToolLine(2, "Pelto Stock Importer", "StockImporter"));
+    ::PostMessageA(menu_->Hwnd(), kShowMenuMessage, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Rows().size() == 1; }));
+    EXPECT_TRUE(::IsWindowVisible(menu_->Hwnd()));
+    EXPECT_TRUE(::GetWindowLongA(menu_->Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 }  // namespace

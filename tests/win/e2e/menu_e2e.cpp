@@ -182,6 +182,113 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
     ::DeleteFileA((root + "\\Quorvane\\Eula.rtf").c_str());
 }
 
+struct Started {
+    PROCESS_INFORMATION info{};
+    HWND menu = nullptr;
+};
+
+// Starts Quorvane.exe -M and waits for its menu window.
+Started StartMenu(const std::string& root) {
+    Started started;
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                          &started.info))
+        return started;
+    FindMenu find{started.info.dwProcessId, nullptr};
+    for (int i = 0; i < 300 && !find.window; ++i) {
+        if (::WaitForSingleObject(started.info.hProcess, 100) == WAIT_OBJECT_0) break;
+        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
+    }
+    started.menu = find.window;
+    return started;
+}
+
+// Waits for the process to end and gives its exit code; ends it (code 999
+// reported) when it does not end in time.
+DWORD EndOf(Started& started, DWORD waitMs) {
+    DWORD code = 999;
+    if (::WaitForSingleObject(started.info.hProcess, waitMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(started.info.hProcess, &code);
+    else ::TerminateProcess(started.info.hProcess, 1);
+    ::CloseHandle(started.info.hThread);
+    ::CloseHandle(started.info.hProcess);
+    return code;
+}
+
+// Settings of the wrong type, left by another program or an administrator,
+// never stop the menu: it opens unpinned with its tools, and closing it (as
+// an installer does, with WM_CLOSE) ends the program with exit code 0.
+void NumericPinStillOpensTheMenu(const std::string& root) {
+    const char* user = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
+    const char* machine = "SOFTWARE\\Pelto\\Quorvane";
+    const DWORD one = 1;
+    const struct {
+        const char* name;
+        HKEY root;
+        const char* path;
+    } cases[] = {{"per user", HKEY_CURRENT_USER, user}, {"per machine", HKEY_LOCAL_MACHINE, machine}};
+    for (const auto& c : cases) {
+        ::RegDeleteKeyValueA(HKEY_CURRENT_USER, user, "PinMenu");
+        ::RegSetKeyValueA(c.root, c.path, "PinMenu", REG_DWORD, &one, sizeof(one));
+        Started started = StartMenu(root);
+        Check(started.menu != nullptr, std::string("a numeric PinMenu ") + c.name + ": the menu appeared");
+        if (started.menu) {
+            HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
+            Check(ReadRows(started.info.hProcess, list).size() == 2, "with its tools");
+            // The pin shown is the one that pins: the menu is unpinned.
+            Check(::IsWindowVisible(::GetDlgItem(started.menu, 101)) && !::IsWindowVisible(::GetDlgItem(started.menu, 100)),
+                  "unpinned");
+            ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
+        }
+        Check(EndOf(started, 15000) == 0, "closed with WM_CLOSE: exit code 0");
+        ::RegDeleteKeyValueA(c.root, c.path, "PinMenu");
+    }
+    ::RegSetKeyValueA(HKEY_CURRENT_USER, user, "PinMenu", REG_SZ, "N", 2);
+}
+
+BOOL CALLBACK CountMenusProc(HWND hwnd, LPARAM param) {
+    char className[64] = {};
+    ::GetClassNameA(hwnd, className, sizeof(className));
+    if (std::string(className) == "QuorvaneMenu" && ::IsWindowVisible(hwnd)) ++*reinterpret_cast<int*>(param);
+    return TRUE;
+}
+
+// One menu per logon: a second start brings the open menu forward with its
+// list read again from SAGE.INI, and ends.
+void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::string& ini) {
+    const std::string before = ReadAll(ini);
+    Started first = StartMenu(root);
+    Check(first.menu != nullptr, "the first menu appeared");
+    if (!first.menu) {
+        EndOf(first, 0);
+        return;
+    }
+    HWND list = ::FindWindowExA(first.menu, nullptr, WC_LISTVIEWA, nullptr);
+    Check(ReadRows(first.info.hProcess, list).size() == 2, "with two tools");
+    WriteAll(ini, "[SFWADDINS]\r\nAddin1=Pelto Stock Importer," + root +
+                      "\\Tools\\StockImporter,s.bmp,StockImporter.exe,-stock,VAT,a16.bmp\r\n");
+
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    Started second;
+    Check(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                           &second.info) != 0,
+          "a second Quorvane.exe -M started");
+    Check(EndOf(second, 15000) == 0, "the second start ended with exit code 0");
+    std::size_t rows = 0;
+    for (int i = 0; i < 50 && rows != 1; ++i) {
+        ::Sleep(100);
+        rows = ReadRows(first.info.hProcess, list).size();
+    }
+    Check(rows == 1, "the open menu read its list again: " + std::to_string(rows) + " row(s)");
+    int menus = 0;
+    ::EnumWindows(&CountMenusProc, reinterpret_cast<LPARAM>(&menus));
+    Check(menus == 1, "one menu on the screen: " + std::to_string(menus));
+    ::PostMessageA(first.menu, WM_CLOSE, 0, 0);
+    Check(EndOf(first, 15000) == 0, "the first menu closed with exit code 0");
+    WriteAll(ini, before);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +381,8 @@ int main(int argc, char** argv) {
     ::CloseHandle(info.hProcess);
 
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
+    NumericPinStillOpensTheMenu(root);
+    ASecondStartHandsOverToTheOpenMenu(root, ini);
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,
