@@ -74,6 +74,12 @@ struct Column {
 };
 constexpr Column kColumns[] = {{"Company Name", 2880}, {"Version", 720}, {"Data Path", 2880}};
 
+const ControlDesign& DesignOf(frmPath::Control control) {
+    for (const ControlDesign& d : kDesign)
+        if (d.id == control) return d;
+    return kDesign[0];
+}
+
 int IdOf(frmPath::Control control) {
     if (control == frmPath::cmdOk) return IDOK;
     if (control == frmPath::cmdCancel) return IDCANCEL;
@@ -273,16 +279,37 @@ void frmPath::Layout() {
     const int dx = std::max(0, width - kClientWidth);
     const int dy = std::max(0, height - kClientHeight);
     for (const ControlDesign& d : kDesign) {
-        int w = d.width, h = d.height, top = d.top;
+        int w = d.width, h = d.height, top = d.top, left = d.left;
         if (d.id == txtPath) w += dx;
         if (d.id == lviMain) {
             w += dx;
             h += dy;
         }
         if (d.id == lblDvr) top = showList_ ? d.top + dy : std::max(1395, height - 240);
-        ::SetWindowPos(controls_[d.id], nullptr, Twips(d.left, dpi_), Twips(top, dpi_), Twips(w, dpi_),
+        if (d.kind == Kind::BoldLabel || d.kind == Kind::Corner) {
+            // A font wider than the design's (other systems, other DPIs)
+            // widens a label instead of cutting its text; "Version" then
+            // moves left so that it still ends before its box.
+            w = std::max(w, TextTwips(d.id) + 30);
+            if (d.id == lblVer) left = std::min(d.left, DesignOf(txtVer).left - 30 - w);
+        }
+        ::SetWindowPos(controls_[d.id], nullptr, Twips(left, dpi_), Twips(top, dpi_), Twips(w, dpi_),
                        Twips(h, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // The data path column takes the rest of the list's width.
+    ::SendMessageA(controls_[lviMain], LVM_SETCOLUMNWIDTH, 2, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+int frmPath::TextTwips(Control control) const {
+    HWND label = controls_[control];
+    const std::string text = WindowText(label);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    return PixelsToTwips(size.cx, dpi_);
 }
 
 void frmPath::OnDpiChanged(UINT dpi, const RECT* suggested) {

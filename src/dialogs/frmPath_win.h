@@ -70,6 +70,7 @@ private:
     void CreateControls();
     void CreateFonts();
     void Layout();
+    int TextTwips(Control control) const;
     void ShowCompany();
     void FillList();
     void SelectRow(int row);

@@ -87,7 +87,8 @@ SageAboutTexts DescribeSdoEngines(const std::vector<SdoEngine>& engines) {
                     FileNameOf(used.serverPath) + (used.fileMissing ? " (file missing)" : "");
     for (std::size_t i = 1; i < engines.size(); ++i)
         texts.sdoInfo += (i == 1 ? ", also v" : ", v") + engines[i].release.version + (engines[i].release.instant ? "I" : "");
-    const std::string product = SageProductName(used.release) + " v" + used.release.version;
+    // The release is already in the SDO text; the region line names the product.
+    const std::string product = SageProductName(used.release);
     texts.regionDetail1 = product;
     texts.regionDetail2 = product;
     return texts;

@@ -73,8 +73,8 @@ TEST(FindSdoEngines, TheNewestRegisteredReleaseIsTheOneInUse) {
     const SageAboutTexts texts = DescribeSdoEngines(engines);
     EXPECT_EQ(texts.sdoProgId, "SDOEngine.27");
     EXPECT_EQ(texts.sdoInfo, "v27 sg50SdoEngine270.dll, also v24, v15I");
-    EXPECT_EQ(texts.regionDetail1, "Sage 50cloud Accounts v27");
-    EXPECT_EQ(texts.regionDetail2, "Sage 50cloud Accounts v27");
+    EXPECT_EQ(texts.regionDetail1, "Sage 50cloud Accounts");
+    EXPECT_EQ(texts.regionDetail2, "Sage 50cloud Accounts");
     // Every key opened was closed again.
     EXPECT_TRUE(registry.OpenKeys().empty());
 }
@@ -103,7 +103,7 @@ TEST(FindSdoEngines, AnInstantEngineIsNamedSo) {
     Register(registry, k15I, "C:\\Instant\\sdoeng15i.dll", "SDOEngine.15I");
     const SageAboutTexts texts = DescribeSdoEngines(FindSdoEngines(registry, kAllFilesExist));
     EXPECT_EQ(texts.sdoInfo, "v15 Instant sdoeng15i.dll");
-    EXPECT_EQ(texts.regionDetail2, "Sage Instant Accounts v15");
+    EXPECT_EQ(texts.regionDetail2, "Sage Instant Accounts");
 }
 
 TEST(SageDataFolderCandidates, YearFolderFirstThenTheAccountsFolder) {

@@ -119,6 +119,11 @@ TEST_F(PathTest, DesignTextsAndTheSageVersionInCaptionAndTooltips) {
     };
     for (const auto& [control, caption] : captions) EXPECT_EQ(Text(control), caption);
     EXPECT_FALSE(Visible(C::lblSize));
+    for (C label : {C::lblPath, C::lblCompany, C::lblVer, C::lblQAL, C::lblDvr})
+        EXPECT_TRUE(TextFits(Control(label))) << Text(label);
+    EXPECT_LE(RectIn(Control(C::lblVer), dialog_->Hwnd()).right, RectIn(Control(C::txtVer), dialog_->Hwnd()).left);
+    EXPECT_LE(RectIn(Control(C::lblCompany), dialog_->Hwnd()).right,
+              RectIn(Control(C::txtCompany), dialog_->Hwnd()).left);
     EXPECT_EQ(TooltipText(dialog_->Hwnd(), Control(C::cmdAll)),
               "Click this button to add all of your v27 companies to the quick access company selection list");
     EXPECT_EQ(TooltipText(dialog_->Hwnd(), Control(C::cmdLast)),
@@ -133,6 +138,10 @@ TEST_F(PathTest, DesignTextsAndTheSageVersionInCaptionAndTooltips) {
     column.cchTextMax = sizeof(title);
     ListView_GetColumn(Control(C::lviMain), 2, &column);
     EXPECT_STREQ(title, "Data Path");
+    // The first two columns keep the design's widths; the path takes the rest.
+    EXPECT_EQ(ListView_GetColumnWidth(Control(C::lviMain), 0), Px(2880));
+    EXPECT_EQ(ListView_GetColumnWidth(Control(C::lviMain), 1), Px(720));
+    EXPECT_GE(ListView_GetColumnWidth(Control(C::lviMain), 2), Px(2880));
 }
 
 TEST_F(PathTest, TheListFollowsTheWindowsSize) {

@@ -53,7 +53,7 @@ TEST_F(FakeSageAboutTest, ShowsTheDetectedEngineAndItsVersion) {
     Load();
     EXPECT_EQ(Text(lblVersion), "Version: " QV_VERSION_TEXT "   SDOEngine: 27.0.10.1");
     EXPECT_EQ(Text(lblRegion),
-              "SDO: v27 QvAutomationFixture.dll   Region: United Kingdom Sage 50cloud Accounts v27");
+              "SDO: v27 QvAutomationFixture.dll   Region: United Kingdom Sage 50cloud Accounts");
     about_.reset();
     EXPECT_EQ(FixtureLiveObjects(), 0) << "the probe's engine object is released";
 }
@@ -71,7 +71,7 @@ TEST_F(FakeSageAboutTest, AClassWhoseFileIsMissingLeavesTheVersionLineEndingInAC
     Load();
     EXPECT_EQ(Text(lblVersion), "Version: " QV_VERSION_TEXT "   SDOEngine: ");
     EXPECT_EQ(Text(lblRegion),
-              "SDO: v27 sg50SdoEngine270.dll (file missing)   Region: United Kingdom Sage 50cloud Accounts v27");
+              "SDO: v27 sg50SdoEngine270.dll (file missing)   Region: United Kingdom Sage 50cloud Accounts");
 }
 
 }  // namespace
