@@ -190,7 +190,7 @@ bool frmPath::Load(HWND owner) {
     const SettingGetter get = GlobalGetter();
     showList_ = !OptionTicked(get(kNoQuickListKey, "N"));
     for (Control c : {lblQAL, lviMain, cmdAll, cmdAdd}) ::ShowWindow(controls_[c], showList_ ? SW_SHOWNA : SW_HIDE);
-    if (showList_) list_ = LoadQuickList(get);
+    if (showList_) list_ = storedList_ = LoadQuickList(get);
     FillList();
     SetPath(get(kDataPathKey, ""));
 
@@ -450,7 +450,9 @@ void frmPath::cmdOk_Click() {
     }
     try {
         MRegistry::SaveGlobalSetting(kDataPathKey, path);
-        if (showList_)
+        // An unchanged list is not written back, so that another tool's
+        // change made meanwhile is not overwritten with the old rows.
+        if (showList_ && list_ != storedList_)
             SaveQuickList(list_, GlobalGetter(), [](const std::string& key, const std::string& value) {
                 MRegistry::SaveGlobalSetting(key, value);
             });

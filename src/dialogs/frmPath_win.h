@@ -83,6 +83,7 @@ private:
     UINT dpi_ = 96;
     std::array<HWND, ControlCount> controls_{};
     std::vector<QuickAccessEntry> list_;
+    std::vector<QuickAccessEntry> storedList_;  // as loaded
     std::optional<std::string> chosen_;
     std::string lastCompany_;
     bool showList_ = true;

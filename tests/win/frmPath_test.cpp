@@ -234,6 +234,7 @@ TEST_F(PathTest, OkStoresThePathForTheOtherTools) {
     EXPECT_EQ(*dialog_->Chosen(), data_.Data("Company.000"));
     EXPECT_EQ(Global("DataPath"), data_.Data("Company.000"));
     EXPECT_EQ(settings_.Stored(HKEY_LOCAL_MACHINE, "GlobalSettings", "DataPath"), data_.Data("Company.000"));
+    EXPECT_EQ(Global("QuikListCount"), "<none>") << "an unchanged list is not written";
     // The next opening starts from it.
     Load();
     EXPECT_EQ(Text(C::txtPath), data_.Data("Company.000"));
