@@ -164,6 +164,40 @@ TEST_F(PathTest, TheListFollowsTheWindowsSize) {
     EXPECT_GE(client.right, Px(8790) - 1);
 }
 
+TEST_F(PathTest, TheLayoutFollowsAChangeOfDpi) {
+    Load();
+    HWND window = dialog_->Hwnd();
+    const UINT dpi = dialog_->Dpi() == 144 ? 96 : 144;
+    RECT suggested{40, 50, 40 + Twips(9500, dpi), 50 + Twips(5500, dpi)};
+    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(RectIn(Control(C::cmdOk), window).left, Twips(6600, dpi));
+    EXPECT_EQ(RectIn(Control(C::lviMain), window).top, Twips(1680, dpi));
+    EXPECT_NEAR(client.right - RectIn(Control(C::lviMain), window).right, Twips(8790 - 120 - 8295, dpi), 1);
+    EXPECT_NEAR(client.bottom - RectIn(Control(C::lviMain), window).bottom, Twips(4380 - 1680 - 1815, dpi), 1);
+    EXPECT_EQ(ListView_GetColumnWidth(Control(C::lviMain), 0), Twips(2880, dpi));
+    LOGFONTA font{};
+    ::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(Control(C::lblPath), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -static_cast<LONG>(8.25 * dpi / 72.0 + 0.5));
+    EXPECT_EQ(font.lfWeight, FW_BOLD);
+    RECT outer{};
+    ::GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.top, 50);
+}
+
+TEST_F(PathTest, TabWalksThePathTheButtonsAndTheList) {
+    Load();
+    dialog_->SetPath(data_.Data("Practice"));  // Add is on for Sage data
+    HWND window = dialog_->Hwnd();
+    const std::vector<C> order = {C::txtPath,  C::cmdAll,    C::cmdAdd, C::cmdPractice, C::cmdDemo,
+                                  C::cmdLast,  C::cmdBrowse, C::cmdOk,  C::cmdCancel,   C::lviMain};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(::GetNextDlgTabItem(window, Control(order[i]), FALSE), Control(order[(i + 1) % order.size()]))
+            << i;
+}
+
 TEST_F(PathTest, EachButtonFillsThePathAndTheCompanyShown) {
     browseAnswer_ = data_.Data("Company.000") + "\\SETUP.DTA";
     struct Case {
