@@ -12,7 +12,8 @@ class AutomationObject {
 public:
     enum class Source {
         NewObject,          // CoCreateInstance, in-process or local server
-        RunningOrNewObject  // the running instance registered by its class, else a new object
+        RunningOrNewObject, // the running instance registered by its class, else a new object
+        RunningObject       // only the running instance: nothing is started
     };
 
     // An empty object when the identifier is unknown or creation fails.

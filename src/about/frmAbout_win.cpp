@@ -15,6 +15,7 @@
 #include "dialogs/frmHelp_win.h"
 #include "resources/resource.h"
 #include "resources/version.h"
+#include "sage/sage_detect_win.h"
 #include "settings/settings.h"
 
 namespace {
@@ -101,6 +102,7 @@ AboutEnvironment AboutEnvironment::Program() {
     env.showDocumentViewer = &RunDocumentViewer;
     env.showGlobalOptions = &RunGlobalOptions;
     env.runUpdateCheck = &RunUpdateCheck;
+    env.detectSage = [] { ApplySageToAboutValues(InstalledSage(), Shared()); };
     return env;
 }
 
@@ -207,6 +209,12 @@ void frmAbout::CreateControls() {
 void frmAbout::SetUp() {
     SharedValues& shared = Shared();
     const ProgramFacts& facts = env_.facts;
+
+    // The Sage on this PC is looked for when the dialog first needs it, not
+    // while the menu starts.
+    Try([&] {
+        if (env_.detectSage) env_.detectSage();
+    });
 
     // 1. The updater object; without one the update button says so later.
     Try([&] {

@@ -28,6 +28,9 @@ struct AboutEnvironment {
     std::function<void(HWND owner)> showDocumentViewer;  // frmHelp, modal
     std::function<void(HWND owner)> showGlobalOptions;   // frmGlobal, modal
     std::function<void(frmAbout& about)> runUpdateCheck;
+    // Finds the installed Sage (once) and gives the SDO and region values
+    // their texts before the set-up reads them; empty leaves them as they are.
+    std::function<void()> detectSage;
 
     // The program's own: its version resource's texts, its folder, the
     // library routines, the real windows and message boxes.

@@ -15,6 +15,7 @@
 #include "update/update_schedule.h"
 #include "ui/window_win.h"
 #include "dialogs/frmHelp_win.h"
+#include "dialogs/frmPath_win.h"
 #include "menu/frmMain_win.h"
 #include "resources/version.h"
 #include "settings/registry_win.h"
@@ -121,6 +122,11 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
         if (!AgreementAccepted()) break;
         SettleUpdateValues();
         exitCode = RunMenu();
+        break;
+    case CommandLine::Action::ChooseDataPath:
+        // Other tools and scripts ask the user for a company this way; the
+        // choice itself is in the global setting "DataPath".
+        exitCode = RunDataPathDialog(nullptr) ? kDataPathChosen : kDataPathCancelled;
         break;
     case CommandLine::Action::ShowUsage:
         ::MessageBoxA(nullptr, UsageText().c_str(), ProgramTitle(), MB_OK | MB_ICONINFORMATION);

@@ -7,6 +7,7 @@
 
 #include "about/automation_win.h"
 #include "common/errors.h"
+#include "dialogs/frmPleaseWait_win.h"
 #include "dialogs/global_options.h"
 #include "common/shared_values.h"
 #include "resources/resource.h"
@@ -186,6 +187,8 @@ void frmGlobal::cmdTest_Click() {
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     std::optional<ApplicationObjectAnswer> answer;
     {
+        // Asking Sage may start it, which takes seconds.
+        PleaseWait wait(Hwnd());
         AutomationObject sage =
             AutomationObject::Create(env_.applicationProgId, AutomationObject::Source::RunningOrNewObject);
         if (sage)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "about/frmAbout_win.h"
 #include "common/library.h"
@@ -13,6 +14,7 @@
 #include "common/log.h"
 #include "common/shared_values.h"
 #include "dialogs/frmGetRss_win.h"
+#include "dialogs/frmPleaseWait_win.h"
 #include "menu/menu_layout.h"
 #include "menu/sage_ini_win.h"
 #include "menu/tool_list_win.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr const char* kClassName = kMenuClassName;
 constexpr char kTitle[] = "Pelto Tools Menu";
+// From this many tools a refresh shows the please-wait notice.
+constexpr std::size_t kPleaseWaitTools = 8;
 constexpr char kListFontFace[] = "Microsoft Sans Serif";
 constexpr double kListFontPoints = 9.75;
 
@@ -412,7 +416,13 @@ void frmMain::TitleMouseUp(int button) {
     ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpPendingMessages();
     if (!Hwnd() || closing_) return;  // a queued click closed the menu meanwhile
-    BuildToolList(true);
+    {
+        // Each tool's program file is read again, which over a network share
+        // takes a while once there are a good many of them.
+        std::optional<PleaseWait> wait;
+        if (records_.size() >= kPleaseWaitTools) wait.emplace(Hwnd());
+        BuildToolList(true);
+    }
     SetTitle(kTitle);
     refreshing_ = false;
     POINT cursor{};

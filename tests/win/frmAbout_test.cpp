@@ -58,6 +58,8 @@ protected:
         };
         env_.showGlobalOptions = [this](HWND owner) { globalOwners_.push_back(owner); };
         env_.runUpdateCheck = [this](frmAbout& about) { checks_.push_back(&about); };
+        // These tests give the SDO values themselves; the fake Sage tests detect.
+        env_.detectSage = nullptr;
     }
 
     void TearDown() override {
