@@ -15,6 +15,8 @@
 #include "ui/window_win.h"
 #include "dialogs/frmHelp_win.h"
 #include "menu/frmMain_win.h"
+#include "menu/sage_ini_win.h"
+#include "menu/sage_registration_win.h"
 #include "resources/version.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"
@@ -93,11 +95,25 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     MRegistry::UseWindowsRegistry();
     StartFileLog(DefaultLogPath());
     LogLine(std::string("Start: ") + ProgramTitle() + " " QV_VERSION_TEXT ", arguments \"" + commandLine + "\"");
+    const CommandLine parsed = ParseCommandLine(commandLine);
+    if (parsed.action == CommandLine::Action::Register || parsed.action == CommandLine::Action::Unregister) {
+        // The installer's call: no window, no agreement, only the exit code.
+        const bool registering = parsed.action == CommandLine::Action::Register;
+        const RegistrationResult result =
+            RunSageRegistration(registering ? SageRegistration::Register : SageRegistration::Unregister, FindSageIni(),
+                                ProgramFolder());
+        LogLine(std::string(registering ? "Register" : "Unregister") + ": exit code " +
+                std::to_string(static_cast<int>(result)));
+        if (SUCCEEDED(ole)) ::OleUninitialize();
+        return static_cast<int>(result);
+    }
     InitAboutValues(Shared());
 
-    const CommandLine parsed = ParseCommandLine(commandLine);
     int exitCode = 0;
     switch (parsed.action) {
+    case CommandLine::Action::Register:
+    case CommandLine::Action::Unregister:
+        break;
     case CommandLine::Action::ShowMenu:
         if (!AgreementAccepted()) break;
         SettleUpdateValues();
