@@ -9,6 +9,11 @@ bool IsSwitch(const std::string& argument, char letter) {
            (argument[1] == letter || UpperAscii(std::string(1, argument[1]))[0] == letter);
 }
 
+bool IsWord(const std::string& argument, std::string_view word) {
+    const std::size_t prefix = argument.rfind("--", 0) == 0 ? 2 : argument.rfind('/', 0) == 0 ? 1 : 0;
+    return prefix != 0 && LowerAscii(std::string_view(argument).substr(prefix)) == word;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::string_view arguments) {
@@ -32,6 +37,10 @@ CommandLine ParseCommandLine(std::string_view arguments) {
             result.action = CommandLine::Action::ShowUsage;
             return result;
         }
+        if (IsWord(argument, "register") || IsWord(argument, "unregister")) {
+            result.action = IsWord(argument, "register") ? CommandLine::Action::Register : CommandLine::Action::Unregister;
+            return result;
+        }
         result.action = CommandLine::Action::Unknown;
         result.unknownArgument = argument;
         return result;
@@ -41,8 +50,16 @@ CommandLine ParseCommandLine(std::string_view arguments) {
 
 std::string UsageText() {
     return "Quorvane - the Pelto Tools Menu for Sage 50 Accounts\r\n\r\n"
-           "Usage: Quorvane.exe [-M | --data-path]\r\n\r\n"
-           "  -M\tShow the tools menu (the default).\r\n"
-           "  --data-path\tChoose the Sage company data path for the Pelto tools.\r\n"
+           "Usage: Quorvane.exe [-M | --data-path | --register | --unregister]
+
+"
+           "  -M	Show the tools menu (the default).
+"
+           "  --data-path	Choose the Sage company data path for the Pelto tools.
+"
+           "  --register	Add the menu to Sage's add-ins.
+"
+           "  --unregister	Remove the menu from Sage's add-ins.
+"
            "  -?\tShow this message.";
 }

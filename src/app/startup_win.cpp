@@ -17,6 +17,8 @@
 #include "dialogs/frmHelp_win.h"
 #include "dialogs/frmPath_win.h"
 #include "menu/frmMain_win.h"
+#include "menu/sage_ini_win.h"
+#include "menu/sage_registration_win.h"
 #include "resources/version.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"
@@ -107,12 +109,26 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     MRegistry::UseWindowsRegistry();
     StartFileLog(DefaultLogPath());
     LogLine(std::string("Start: ") + ProgramTitle() + " " QV_VERSION_TEXT ", arguments \"" + commandLine + "\"");
+    const CommandLine parsed = ParseCommandLine(commandLine);
+    if (parsed.action == CommandLine::Action::Register || parsed.action == CommandLine::Action::Unregister) {
+        // The installer's call: no window, no agreement, only the exit code.
+        const bool registering = parsed.action == CommandLine::Action::Register;
+        const RegistrationResult result =
+            RunSageRegistration(registering ? SageRegistration::Register : SageRegistration::Unregister, FindSageIni(),
+                                ProgramFolder());
+        LogLine(std::string(registering ? "Register" : "Unregister") + ": exit code " +
+                std::to_string(static_cast<int>(result)));
+        if (SUCCEEDED(ole)) ::OleUninitialize();
+        return static_cast<int>(result);
+    }
     InitAboutValues(Shared());
 
-    const CommandLine parsed = ParseCommandLine(commandLine);
     int exitCode = 0;
     unique_handle menuMutex;
     switch (parsed.action) {
+    case CommandLine::Action::Register:
+    case CommandLine::Action::Unregister:
+        break;
     case CommandLine::Action::ShowMenu:
         menuMutex.reset(::CreateMutexA(nullptr, FALSE, kMenuMutexName));
         if (menuMutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -12,34 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
-
-std::string ReadAll(const std::string& path) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text(::GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
-    ::CloseHandle(file);
-    text.resize(got);
-    return text;
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
+using e2e::Check;
+using e2e::ReadAll;
+using e2e::WriteAll;
 
 struct FindMenu {
     DWORD process;
@@ -389,6 +368,6 @@ int main(int argc, char** argv) {
           "SAGE.INI starts its add-ins with the menu's own entry");
     if (savedIni.empty()) ::DeleteFileA(ini.c_str());
     else WriteAll(ini, savedIni);
-    std::printf("%d failure(s)\n", failures);
-    return failures == 0 ? 0 : 1;
+    std::printf("%d failure(s)\n", e2e::failures);
+    return e2e::failures == 0 ? 0 : 1;
 }
