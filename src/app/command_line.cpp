@@ -50,16 +50,10 @@ CommandLine ParseCommandLine(std::string_view arguments) {
 
 std::string UsageText() {
     return "Quorvane - the Pelto Tools Menu for Sage 50 Accounts\r\n\r\n"
-           "Usage: Quorvane.exe [-M | --data-path | --register | --unregister]
-
-"
-           "  -M	Show the tools menu (the default).
-"
-           "  --data-path	Choose the Sage company data path for the Pelto tools.
-"
-           "  --register	Add the menu to Sage's add-ins.
-"
-           "  --unregister	Remove the menu from Sage's add-ins.
-"
+           "Usage: Quorvane.exe [-M | --data-path | --register | --unregister]\r\n\r\n"
+           "  -M\tShow the tools menu (the default).\r\n"
+           "  --data-path\tChoose the Sage company data path for the Pelto tools.\r\n"
+           "  --register\tAdd the menu to Sage's add-ins.\r\n"
+           "  --unregister\tRemove the menu from Sage's add-ins.\r\n"
            "  -?\tShow this message.";
 }
