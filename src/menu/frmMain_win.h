@@ -9,6 +9,8 @@
 #include "ui/window_win.h"
 #include "ui/dialog_parts_win.h"
 
+struct RssWindowEnvironment;
+
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.
 class frmMain : public BaseWindow {
@@ -79,6 +81,7 @@ private:
     bool RunProgram(const std::string& file, const std::string& parameters, const std::string& directory);
     void ShowAbout();
     void EndProgram();
+    RssWindowEnvironment RssEnvironment();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void DrawPicture(const DRAWITEMSTRUCT& item);
     static LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -102,6 +105,3 @@ private:
     bool refreshing_ = false;
     bool closing_ = false;
 };
-
-// The one menu window of the process, while it exists (frmGetRss reports to it).
-frmMain* MenuWindow();

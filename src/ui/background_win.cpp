@@ -100,3 +100,12 @@ int RunningBackgroundWork() {
     for (HANDLE h : running) ::CloseHandle(h);
     return static_cast<int>(running.size());
 }
+
+void StartWindowWork(HWND window, std::function<void()> work) {
+    ::SetTimer(window, kWatchdogTimer, kWatchdogMs, nullptr);
+    StartBackgroundWork(std::move(work), window, kWorkDoneMessage);
+}
+
+void StopWatchdog(HWND window) {
+    if (window) ::KillTimer(window, kWatchdogTimer);
+}
