@@ -16,6 +16,7 @@
 
 #include "ui/background_win.h"
 #include "common/library_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "app/startup_win.h"
 #include "update/update_schedule.h"
@@ -399,6 +400,30 @@ TEST_F(RssTest, ClosingTheWindowForgetsACheckStillRunning) {
     EXPECT_TRUE(ReleaseAll());
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(reports_, std::vector<bool>{false});
+}
+
+// Support asks "did the check run?": each check and its outcome is a line.
+TEST_F(RssTest, EachCheckAndItsOutcomeIsLogged) {
+    std::vector<std::string> lines;
+    const LogSink previous = SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    ServeFeed("missing", nullptr);
+    {
+        frmGetRss window(Environment());
+        RunCheck(window, false);
+    }
+    ServeFeed("update", kUpdateFeed.c_str());
+    {
+        frmGetRss window(Environment());
+        RunCheck(window, false);
+    }
+    SetLogSink(previous);
+    const auto has = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; });
+    };
+    EXPECT_TRUE(has("RSS check: reading " + server().HostAndPort() + " feed missing for Quorvane 1.0.0"));
+    EXPECT_TRUE(has("RSS check: failed (The server 127.0.0.1 does not have /rss/missing.xml (error 404)"));
+    EXPECT_TRUE(has("RSS check: reading " + server().HostAndPort() + " feed update for Quorvane 1.0.0"));
+    EXPECT_TRUE(has("RSS check: 1.2.0 is available"));
 }
 
 TEST_F(RssTest, EnterDuringTheCheckDoesNothing) {

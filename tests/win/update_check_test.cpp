@@ -15,6 +15,7 @@
 #include "update/update_check_win.h"
 #include "update/update_download_win.h"
 #include "ui/background_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "dialog_support_win.h"
 #include "dialogs/frmGetRss_win.h"
@@ -223,6 +224,26 @@ TEST_F(UpdateCheckTest, NoUpdateIsRecordedQuietlyAndOldDownloadsGo) {
               "05/03/2026 09:07 Checking for Updates\r\nQuorvane v1.0.0 ok\r\nNo New Updates Found\r\n");
     EXPECT_TRUE(FilesIn(downloads_.Path()).empty());
     EXPECT_FALSE(Shared().EndRequested);
+}
+
+TEST_F(UpdateCheckTest, TheCheckAndItsOutcomeAreLogged) {
+    std::vector<std::string> lines;
+    const LogSink previous = SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    server().UseAnswer("noupdate");
+    Check();
+    server().Remove("/updates/l50upd.asp");
+    Check();
+    SetLogSink(previous);
+    const std::vector<std::string> expected{
+        "Update check: asking " + server().HostAndPort() + " about Quorvane 1.0.0",
+        "Update check: No New Updates Found",
+        "Update check: asking " + server().HostAndPort() + " about Quorvane 1.0.0",
+        "Update check: Update Check Failed (The server 127.0.0.1 does not have /updates/l50upd.asp (error 404).",
+    };
+    std::vector<std::string> checks;
+    for (const std::string& line : lines)
+        if (line.rfind("Update check: ", 0) == 0) checks.push_back(line.substr(0, expected[checks.size() % 4].size()));
+    EXPECT_EQ(checks, expected);
 }
 
 TEST_F(UpdateCheckTest, TheSameVersionIsNoUpdate) {
