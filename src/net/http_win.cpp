@@ -57,17 +57,14 @@ bool RequireModernTls(HINTERNET session) {
     return false;
 }
 
-// Revocation that could not be checked (no list reachable) is not revocation:
-// the request is repeated without the check, which still verifies the rest of
-// the chain. A certificate reported revoked, or failing anything else, still
-// fails. Wine reports an unanswerable check as a channel error with no flags.
-bool RevocationUnknownOnly(DWORD error, DWORD secureFlags) {
+}  // namespace
+
+// Wine reports an unanswerable check as a channel error with no flags.
+bool RetryWithoutRevocation(unsigned long error, unsigned long secureFlags) {
     if (error == ERROR_WINHTTP_SECURE_CERT_REV_FAILED) return true;
     if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR) return secureFlags == 0;
     return error == ERROR_WINHTTP_SECURE_FAILURE && secureFlags == WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED;
 }
-
-}  // namespace
 
 HttpProgress::HttpProgress() { Touch(); }
 
@@ -166,7 +163,7 @@ HttpResult HttpGet(const std::string& urlText, const HttpOptions& options, HttpP
     DWORD error = 0;
     if (!send(url->secure, error)) {
         if (cancelled()) return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
-        if (!(url->secure && RevocationUnknownOnly(error, secureFlags))) return fail(error);
+        if (!(url->secure && RetryWithoutRevocation(error, secureFlags))) return fail(error);
         LogLine("HTTPS: revocation of " + url->host + "'s certificate could not be checked (system error " +
                 std::to_string(error) + "); asked again without that check");
         if (!send(false, error)) return fail(error);
