@@ -6,7 +6,7 @@
 #include <cmath>
 #include <exception>
 
-#include "about/automation_win.h"
+#include "common/automation_win.h"
 #include "update/update_check_win.h"
 #include "common/library.h"
 #include "common/library_win.h"
@@ -101,7 +101,7 @@ AboutEnvironment AboutEnvironment::Program() {
     env.messageBox = SystemMessageBox();
     env.showDocumentViewer = &RunDocumentViewer;
     env.showGlobalOptions = &RunGlobalOptions;
-    env.runUpdateCheck = &RunUpdateCheck;
+    env.runUpdateCheck = [](frmAbout& about) { about.StartUpdateCheck(UpdateCheckEnvironment::Program()); };
     env.detectSage = [] { ApplySageToAboutValues(InstalledSage(), Shared()); };
     return env;
 }
@@ -145,7 +145,23 @@ void frmAbout::Unload() {
     CloseModalWindow(Hwnd(), owner_);
 }
 
-void frmAbout::OnDestroyed() { oWod_.reset(); }
+void frmAbout::OnDestroyed() {
+    check_.reset();  // abandons a check still running, with its download
+    oWod_.reset();
+}
+
+void frmAbout::StartUpdateCheck(UpdateCheckEnvironment environment) {
+    if (!oWod_ || UpdateChecking()) return;
+    check_ = std::make_unique<UpdateCheck>(*this, *oWod_, std::move(environment));
+    check_->Start();
+}
+
+void frmAbout::UpdateCheckRunning(bool running, const std::string& log) {
+    ::EnableWindow(controls_[cmdWebUpdate], running ? FALSE : TRUE);  // one check at a time
+    // The update line's double-click shows the log of this check, not the
+    // one read when the dialog opened.
+    if (!running && !log.empty()) updateLogText_ = log;
+}
 
 void frmAbout::CreateFonts() {
     boldFont_ = MakeFont(kFontFace, 9.75, true, dpi_);
@@ -219,11 +235,7 @@ void frmAbout::SetUp() {
     // 1. The updater object; without one the update button says so later.
     Try([&] {
         oWod_ = env_.createUpdater ? env_.createUpdater(env_.programFolder) : nullptr;
-        if (oWod_) {
-            oWod_->VerifyDownloads = true;
-            oWod_->CloseProgramToInstall = true;
-            oWod_->ShowOwnWindow = false;
-        }
+        if (oWod_) oWod_->CloseProgramToInstall = true;
     });
     // 2.
     shared.EndRequested = false;
@@ -477,6 +489,7 @@ LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam
 }
 
 LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (check_ && check_->HandleMessage(message, wParam)) return 0;
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
@@ -533,4 +546,14 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void RunAboutDialog(HWND owner) {
     frmAbout about;
     if (about.Load(owner)) about.Show();
+}
+
+void OpenAboutForUpdate(HWND owner, const AboutEnvironment& environment) {
+    frmAbout about(environment);
+    if (!about.Load(owner)) return;
+    // Posted: the click arrives once the dialog is up and running its loop.
+    HWND button = about.ControlHwnd(cmdWebUpdate);
+    ::PostMessageA(about.Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    about.Show();
 }

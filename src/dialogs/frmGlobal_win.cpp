@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "about/automation_win.h"
+#include "common/automation_win.h"
 #include "common/errors.h"
 #include "dialogs/frmPleaseWait_win.h"
 #include "dialogs/global_options.h"

@@ -55,7 +55,6 @@ constexpr ControlDesign kDesign[frmMain::ControlCount] = {
 };
 
 constexpr UINT_PTR kSubclassId = 1;
-frmMain* g_menu = nullptr;
 
 LONG& Left(RECT& r) { return r.left; }
 LONG& Width(RECT& r) { return r.right; }
@@ -79,15 +78,21 @@ std::string UpdateTooltip() {
 
 }  // namespace
 
-frmMain* MenuWindow() { return g_menu; }
-
 frmMain::frmMain() {
     for (int i = 0; i < ControlCount; ++i) twips_[i] = kDesign[i].twips;
-    g_menu = this;
 }
 
-frmMain::~frmMain() {
-    if (g_menu == this) g_menu = nullptr;
+frmMain::~frmMain() = default;
+
+// The RSS window reports back through what it is handed here. It is owned by
+// this window and goes with it, so it never reports to a menu that is gone.
+RssWindowEnvironment frmMain::RssEnvironment() {
+    RssWindowEnvironment env = RssWindowEnvironment::Program();
+    env.updateNow = [](HWND owner) { OpenAboutForUpdate(owner, AboutEnvironment::Program()); };
+    env.reportToMenu = [this](HWND menu, bool updateAvailable) {
+        if (Hwnd() && Hwnd() == menu) GetRssExit(updateAvailable);
+    };
+    return env;
 }
 
 bool frmMain::Load() {
@@ -119,7 +124,7 @@ bool frmMain::Load() {
         SetTitle("RSS Version Check");
         ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         PumpPendingMessages();
-        StartRssCheck(Hwnd(), false);
+        StartRssCheck(Hwnd(), false, RssEnvironment());
     } else if (!Shared().AvailableUpdate.empty()) {
         SetTooltip(picBulbY, UpdateTooltip());
         SetVisible(picBulbY, true);
@@ -476,7 +481,7 @@ void frmMain::BulbYClick() {
     SetMenuBusy(true);
     SetVisible(picBulbY, false);
     SetVisible(picBulbR, true);
-    StartRssCheck(Hwnd(), true);
+    StartRssCheck(Hwnd(), true, RssEnvironment());
     if (!Hwnd()) return;
     SetMenuBusy(false);
     // "Update Now" in the RSS window may have started an installer.

@@ -15,6 +15,7 @@ inline constexpr char kMenuClassName[] = "QuorvaneMenu";
 // Posted by a second start to the menu already open: read the list again and
 // come to the front.
 inline constexpr UINT kShowMenuMessage = WM_APP + 0x100;
+struct RssWindowEnvironment;
 
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.
@@ -75,6 +76,7 @@ private:
     bool RunProgram(const std::string& file, const std::string& parameters, const std::string& directory);
     void ShowAbout();
     void EndProgram();
+    RssWindowEnvironment RssEnvironment();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void DrawPicture(const DRAWITEMSTRUCT& item);
     static LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -100,6 +102,3 @@ private:
     bool refreshing_ = false;
     bool closing_ = false;
 };
-
-// The one menu window of the process, while it exists (frmGetRss reports to it).
-frmMain* MenuWindow();

@@ -433,9 +433,7 @@ TEST_F(AboutTest, TheUpdaterIsMadeAtLoadWithItsOptionsAndReleasedAtUnload) {
     env_.createUpdater = [&released](const std::string&) { return std::make_unique<WatchedUpdater>(&released); };
     Load();
     ASSERT_NE(about_->oWod(), nullptr);
-    EXPECT_TRUE(about_->oWod()->VerifyDownloads);
     EXPECT_TRUE(about_->oWod()->CloseProgramToInstall);
-    EXPECT_FALSE(about_->oWod()->ShowOwnWindow);
     EXPECT_FALSE(released);
     ::SendMessageA(about_->Hwnd(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(released);

@@ -1,4 +1,4 @@
-#include "about/automation_win.h"
+#include "common/automation_win.h"
 
 #include <oleauto.h>
 
