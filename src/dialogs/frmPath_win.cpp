@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "about/automation_win.h"
+#include "common/automation_win.h"
 #include "common/errors.h"
 #include "common/library.h"
 #include "common/library_win.h"
