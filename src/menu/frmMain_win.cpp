@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <uxtheme.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -494,6 +495,7 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<frmMain*>(data);
     try {
         if (hwnd == self->controls_[lviMenu]) {
+            if (self->ListCommandKey(message, wParam)) return 0;
             switch (message) {
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
@@ -534,6 +536,7 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         dpi_ = WindowDpi(Hwnd());
         CreateControls();
+        NameControls();
         ApplyFonts();
         ApplyLayout();
         return 0;
@@ -554,6 +557,13 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_CONTEXTMENU:
+        // lParam -1: the keyboard's request (Shift+F10, the Menu key).
+        ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, lParam == -1);
+        return 0;
+    case WM_HELP:
+        RunCommand(MenuCommand::Help);
+        return TRUE;
     case WM_DRAWITEM:
         DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;

@@ -8,6 +8,7 @@
 #include "common/handles_win.h"
 #include "ui/window_win.h"
 #include "ui/dialog_parts_win.h"
+#include "menu/menu_commands.h"
 
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.
@@ -40,6 +41,15 @@ public:
     void ItemClick(int item);
     void BulbYClick();
     void GetRssExit(bool updateAvailable);
+
+    // Every command from the keyboard and the context menu
+    // (menu_commands_win.cpp). RunCommand obeys the guards of the mouse
+    // forms and answers whether the command ran.
+    MenuCommandState CommandState() const;
+    bool RunCommand(MenuCommand command);
+    HMENU CreateContextMenu() const;  // the caller destroys it
+    POINT ContextMenuPoint() const;   // the keyboard form's place: under the selected row
+    void ShowContextMenu(POINT screen, bool fromKeyboard);
 
     // The design of each control in twips (left, top, width, height); the
     // list building changes some of them, the layout turns them into pixels.
@@ -81,6 +91,10 @@ private:
     void EndProgram();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void DrawPicture(const DRAWITEMSTRUCT& item);
+    void ShowHelp();
+    void ShowGlobalOptions();
+    bool ListCommandKey(UINT message, WPARAM key);
+    void NameControls();
     static LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                             DWORD_PTR self);
 

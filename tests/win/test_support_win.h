@@ -70,3 +70,9 @@ private:
     volatile bool closed_ = false;
     volatile bool stop_ = false;
 };
+
+// What a screen reader reads as the name of window's client object, through
+// oleacc as readers ask ("<none>" when there is no object or name).
+std::string AccessibleNameOf(HWND window);
+// Its role (ROLE_SYSTEM_*), or 0.
+long AccessibleRoleOf(HWND window);
