@@ -153,7 +153,7 @@ TEST(RewriteAddinSection, NumbersPastSixteenBitsWithoutGaps) {
 
 // Whole files as Sage leaves them, with the bytes we must write back.
 TEST(RewriteAddinSection, FixtureFiles) {
-    const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "ini";
+    const std::filesystem::path folder = std::filesystem::path(QV_FIXTURES_DIR) / "ini";
     const auto read = [](const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
