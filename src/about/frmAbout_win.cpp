@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "resources/version.h"
 #include "settings/settings.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
@@ -195,6 +196,12 @@ void frmAbout::CreateControls() {
     }
     ::SetWindowSubclass(controls_[cmdWebUpdate], &frmAbout::ButtonSubclass, kSubclassId,
                         reinterpret_cast<DWORD_PTR>(this));
+    // The links take the focus too, after the three buttons in the tab order.
+    for (const ControlDesign& d : kDesign)
+        if (d.look == Look::Link) {
+            const AboutControl link = d.id;
+            MakeKeyboardLink(controls_[link], [this, link] { Link_Click(link); });
+        }
 
     picture_.reset(static_cast<HBITMAP>(::LoadImageA(instance, MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
@@ -467,6 +474,16 @@ LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam
                                           DWORD_PTR data) {
     auto* self = reinterpret_cast<frmAbout*>(data);
     try {
+        // The keyboard's context-menu request does what the right button does.
+        switch (ContextMenuKey(message, wParam)) {
+        case ContextKey::Request:
+            self->cmdWebUpdate_MouseUp(2);
+            return 0;
+        case ContextKey::Swallow:
+            return 0;
+        case ContextKey::None:
+            break;
+        }
         if (message == WM_RBUTTONUP) self->cmdWebUpdate_MouseUp(2);
         else if (message == WM_LBUTTONUP) self->cmdWebUpdate_MouseUp(1);
         else if (message == WM_MBUTTONUP) self->cmdWebUpdate_MouseUp(4);

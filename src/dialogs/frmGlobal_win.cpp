@@ -11,6 +11,8 @@
 #include "common/shared_values.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/accessible_win.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
@@ -101,6 +103,9 @@ bool frmGlobal::Load(HWND owner) {
         checks_[option.index] = MakeControl(WC_BUTTONA, "", BS_AUTOCHECKBOX | WS_TABSTOP, kFrameLeft + 3360 + x, top,
                                             195, 195, kCheckId + option.index, font_.get());
         tooltips_.Add(checks_[option.index], option.tooltip);
+        // The boxes have no caption: readers and the focus go by the option's text.
+        SetAccessibleName(checks_[option.index], option.text);
+        ShowFocusOn(checks_[option.index], labels_[option.index]);
         tooltips_.Add(labels_[option.index], option.tooltip);
         if (option.index == 3) {
             test_ = MakeControl(WC_BUTTONA, "Test", BS_PUSHBUTTON | WS_TABSTOP, kFrameLeft + 3840 + x,

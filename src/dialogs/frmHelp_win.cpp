@@ -12,6 +12,8 @@
 #include "common/shared_values.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/accessible_win.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
@@ -203,6 +205,10 @@ void frmHelp::CreateControls() {
                                             nullptr);
         if (d.font) ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
     }
+    // The tick box has no caption: readers and the focus go by the strip's text.
+    SetAccessibleName(controls_[chkAgree], WindowText(controls_[lblAgree]));
+    ShowFocusOn(controls_[chkAgree], controls_[lblAgree]);
+    MakeKeyboardLink(controls_[lblPnote], [this] { lblPnote_Click(); });
     // The strip controls start hidden; the agreement decides.
     for (Control c : {lblAgree, chkAgree, lblTick}) ::ShowWindow(controls_[c], SW_HIDE);
     ::SendMessageA(controls_[rtbHelp], EM_EXLIMITTEXT, 0, 0x7FFFFFFF);

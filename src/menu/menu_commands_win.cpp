@@ -11,14 +11,13 @@
 #include "dialogs/frmGlobal_win.h"
 #include "dialogs/frmHelp_win.h"
 #include "ui/accessible_win.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
 constexpr UINT kCommandBase = 0x100;
 
 UINT MenuId(MenuCommand command) { return kCommandBase + static_cast<UINT>(command); }
-
-bool ShiftDown() { return (::GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -113,19 +112,20 @@ void frmMain::ShowGlobalOptions() { RunGlobalOptions(Hwnd()); }
 // Keys the list passes to the menu: F5, F1, the Menu key and Shift+F10. True
 // when the key was the menu's (the list then does not see it).
 bool frmMain::ListCommandKey(UINT message, WPARAM key) {
+    switch (ContextMenuKey(message, key)) {
+    case ContextKey::Request:
+        ShowContextMenu(POINT{}, true);
+        return true;
+    case ContextKey::Swallow:
+        return true;
+    case ContextKey::None:
+        break;
+    }
     switch (message) {
     case WM_KEYDOWN:
         if (key == VK_F5) return RunCommand(MenuCommand::Refresh), true;
         if (key == VK_F1) return RunCommand(MenuCommand::Help), true;
-        if (key == VK_APPS) return ShowContextMenu(POINT{}, true), true;
         return false;
-    case WM_KEYUP:
-        return key == VK_APPS;  // the system would ask for the menu a second time
-    case WM_SYSKEYDOWN:
-        if (key == VK_F10 && ShiftDown()) return ShowContextMenu(POINT{}, true), true;
-        return false;
-    case WM_SYSKEYUP:
-        return key == VK_F10 && ShiftDown();
     case 0x004D:  // WM_KEYF1: the system's own help request for the F1 already handled
     case WM_HELP:
         return true;

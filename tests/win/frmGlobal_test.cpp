@@ -314,3 +314,33 @@ TEST_F(GlobalTest, TheProgramAsksSagesOwnApplicationObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// The boxes have no caption of their own: a screen reader reads the option's
+// text, and the focus shows around that text.
+TEST_F(GlobalTest, EachBoxIsNamedByItsOptionAndShowsItsFocusOnTheText) {
+    Load();
+    ::ShowWindow(options_->Hwnd(), SW_SHOW);
+    for (int n : {1, 2, 3, 5, 6})
+        EXPECT_EQ(AccessibleNameOf(options_->chkBox(n)), WindowText(options_->lblLabel(n))) << n;
+    const auto marked = [](HWND label) {
+        ::RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT box{};
+        ::GetClientRect(label, &box);
+        HDC dc = ::GetDC(label);
+        const COLORREF background = ::GetSysColor(COLOR_BTNFACE);
+        int count = 0;
+        for (int x = 0; x < box.right; ++x) count += ::GetPixel(dc, x, box.bottom - 1) != background ? 1 : 0;
+        ::ReleaseDC(label, dc);
+        return count;
+    };
+    ::SetFocus(options_->chkBox(2));
+    EXPECT_GT(marked(options_->lblLabel(2)), 4);
+    EXPECT_EQ(marked(options_->lblLabel(1)), 0);
+    ::SetFocus(options_->chkBox(1));
+    EXPECT_EQ(marked(options_->lblLabel(2)), 0);
+    EXPECT_GT(marked(options_->lblLabel(1)), 4);
+}
+
+}  // namespace

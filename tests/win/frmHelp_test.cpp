@@ -511,3 +511,23 @@ TEST_F(HelpTest, EscapeClosesTheModalViewerFromTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HelpTest, TheTickBoxIsNamedByTheStripAndThePrivacyLinkOpensFromTheKeyboard) {
+    WriteBoth();
+    Shared().RequestedDocument = "EULA";
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(AccessibleNameOf(Control(frmHelp::chkAgree)), "I have read and agree to the EULA and Privacy Notice");
+    HWND link = Control(frmHelp::lblPnote);
+    EXPECT_TRUE(::GetWindowLongA(link, GWL_STYLE) & WS_TABSTOP);
+    ::SetFocus(link);
+    for (WPARAM key : {static_cast<WPARAM>(VK_RETURN), static_cast<WPARAM>(VK_SPACE)}) {
+        ::SendMessageA(link, WM_KEYDOWN, key, 0);
+        ::SendMessageA(link, WM_KEYUP, key, 0xC0000000);
+    }
+    EXPECT_EQ(pages_, (std::vector<std::string>{"privacy", "privacy"}));
+    EXPECT_NE(viewer_->Hwnd(), nullptr);
+}
+
+}  // namespace
