@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "resources/version.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
 #include "ui/keyboard_win.h"
 
 namespace {
@@ -348,6 +349,10 @@ void frmAbout::CentreOnScreen() {
 
 void frmAbout::SetUpdateLine(const std::string& text) { SetCaption(lblUpdate, text); }
 
+HBRUSH frmAbout::Background() {
+    return ThemeBrush(static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), COLOR_WINDOW);
+}
+
 int frmAbout::IndexOf(HWND control) const {
     for (int i = 0; i < AboutControlCount; ++i)
         if (controls_[i] == control) return i;
@@ -418,7 +423,7 @@ void frmAbout::cmdWebUpdate_Click() {
 void frmAbout::Paint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(Hwnd(), &ps);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, kLineGrey);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, ThemeColour(kLineGrey, COLOR_WINDOWTEXT));
     HGDIOBJ old = ::SelectObject(dc, pen);
     for (const TwipLine& line : layout_.lines) {
         const int y = PixelsOf(line.y, dpi_);
@@ -432,7 +437,7 @@ void frmAbout::Paint() {
 
 void frmAbout::DrawPicture(const DRAWITEMSTRUCT& item) {
     const RECT& r = item.rcItem;
-    ::FillRect(item.hDC, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(item.hDC, &r, Background());
     if (!picture_) return;
     BITMAP bm{};
     ::GetObjectA(picture_.get(), sizeof(bm), &bm);
@@ -514,9 +519,16 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         const int index = IndexOf(reinterpret_cast<HWND>(lParam));
-        ::SetTextColor(dc, index >= 0 ? colours_[index] : kBlack);
-        ::SetBkColor(dc, RGB(255, 255, 255));
-        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+        const bool link = index >= 0 && IsLink(static_cast<AboutControl>(index));
+        ::SetTextColor(dc, ThemeColour(index >= 0 ? colours_[index] : kBlack, link ? COLOR_HOTLIGHT : COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ThemeColour(RGB(255, 255, 255), COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(Background());
+    }
+    case WM_ERASEBKGND: {
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, Background());
+        return 1;
     }
     case WM_SETCURSOR: {
         const int index = IndexOf(reinterpret_cast<HWND>(wParam));
@@ -542,6 +554,7 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Unload();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -90,6 +90,7 @@ private:
     void DrawPicture(const DRAWITEMSTRUCT& item);
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     int IndexOf(HWND control) const;
+    static HBRUSH Background();  // white, or the system's window colour in high contrast
     static LRESULT CALLBACK ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                            DWORD_PTR self);
 

@@ -141,6 +141,7 @@ public:
             return answer_;
         };
     }
+    void Answer(int answer) { answer_ = answer; }
     std::vector<RecordedBox> boxes;
 
 private:

@@ -642,6 +642,8 @@ TEST_F(AboutModalTest, TheAgreementOpensInTheRealViewerOwnedByTheDialog) {
     MRegistry::SaveUserSetting("EulaAccepted", "accepted long ago");
     HelpEnvironment help = HelpEnvironment::Program();
     help.programFolder = folder_.Path();
+    BoxRecorder confirm(IDYES);  // closing the agreement unticked is confirmed
+    help.messageBox = confirm.Function();
     std::string shownText, requested;
     HWND viewerOwner = nullptr;
     env_.showDocumentViewer = [&](HWND owner) {

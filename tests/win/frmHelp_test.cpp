@@ -282,7 +282,10 @@ TEST_F(HelpTest, AnAgreementNotYetAcceptedMustBeTicked) {
             EXPECT_TRUE(Ticked()) << label;
             EXPECT_FALSE(Visible(frmHelp::lblTick)) << label;
         }
+        boxes_.boxes.clear();
+        boxes_.Answer(IDYES);  // closing unticked is confirmed
         Click(Control(frmHelp::cmdExit));
+        EXPECT_EQ(boxes_.boxes.size(), c.endRequested ? 1u : 0u) << label;
         EXPECT_EQ(viewer_->Hwnd(), nullptr) << label;
         EXPECT_EQ(Shared().EndRequested, c.endRequested) << label;
         EXPECT_EQ(Accepted(), std::string(c.savedAfter) == "current" ? current : c.savedAfter) << label;
@@ -308,8 +311,44 @@ TEST_F(HelpTest, LeavingTheAgreementForTheHelpStillNeedsTheTick) {
     EXPECT_FALSE(viewer_->AgreementStripVisible());
     EXPECT_FALSE(Visible(frmHelp::chkAgree));
     EXPECT_EQ(Text(frmHelp::cmdExit), "Close");
+    boxes_.Answer(IDYES);
     ::SendMessageA(viewer_->Hwnd(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(Shared().EndRequested);
+}
+
+// Closing the agreement unticked ends the program: the user is asked first,
+// and No brings the agreement back with its tick box, even from the help.
+TEST_F(HelpTest, ClosingTheAgreementUntickedAsksFirstAndNoBringsTheTickBoxBack) {
+    WriteBoth();
+    Shared().RequestedDocument = "EULA";
+    ASSERT_TRUE(Load());
+    ::ShowWindow(viewer_->Hwnd(), SW_SHOW);
+    viewer_->cmdEula_Click();
+    ASSERT_EQ(viewer_->Shown(), HelpDocument::Help);
+    boxes_.Answer(IDNO);
+    for (UINT close : {static_cast<UINT>(WM_CLOSE), static_cast<UINT>(WM_COMMAND)}) {
+        boxes_.boxes.clear();
+        ::SendMessageA(viewer_->Hwnd(), close, close == WM_COMMAND ? IDCANCEL : 0, 0);  // the close box, Esc
+        ASSERT_EQ(boxes_.boxes.size(), 1u) << close;
+        EXPECT_EQ(boxes_.boxes[0].text,
+                  "Quorvane cannot be used without accepting the End User Licence Agreement (EULA) and Privacy "
+                  "Notice.\r\n\r\nClose without accepting? The program will end.");
+        EXPECT_EQ(boxes_.boxes[0].caption, "Quorvane");
+        EXPECT_EQ(boxes_.boxes[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+        ASSERT_NE(viewer_->Hwnd(), nullptr);
+        EXPECT_FALSE(Shared().EndRequested);
+        EXPECT_EQ(viewer_->Shown(), HelpDocument::Eula);
+        EXPECT_TRUE(viewer_->AgreementStripVisible());
+        EXPECT_TRUE(::IsWindowVisible(Control(frmHelp::chkAgree)));
+        EXPECT_EQ(::GetFocus(), Control(frmHelp::chkAgree));
+    }
+    Click(Control(frmHelp::chkAgree));
+    boxes_.boxes.clear();
+    Click(Control(frmHelp::cmdExit));
+    EXPECT_TRUE(boxes_.boxes.empty()) << "ticked: nothing to ask";
+    EXPECT_EQ(viewer_->Hwnd(), nullptr);
+    EXPECT_FALSE(Shared().EndRequested);
+    EXPECT_NE(Accepted(), "<none>");
 }
 
 TEST_F(HelpTest, EulaAcceptanceRequiredUntilThisWordingIsAccepted) {
