@@ -11,6 +11,7 @@
 #include "menu/frmMain_win.h"
 #include "resources/version.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
 
 namespace {
 
@@ -298,6 +299,7 @@ LRESULT CALLBACK frmGetRss::PanelSubclass(HWND hwnd, UINT message, WPARAM wParam
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLORBTN:
+    case WM_ERASEBKGND:
         // The buttons talk to the panel; the window answers for it.
         return ::SendMessageA(self->Hwnd(), message, wParam, lParam);
     case WM_NCDESTROY:
@@ -325,9 +327,15 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetBkColor(dc, kLightCyan);
+        ::SetBkColor(dc, ThemeColour(kLightCyan, COLOR_WINDOW));
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-        return reinterpret_cast<LRESULT>(LightCyanBrush());
+        return reinterpret_cast<LRESULT>(ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
+    }
+    case WM_ERASEBKGND: {  // the window's, or its panel's
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
+        return 1;
     }
     case 0x02E0: {  // WM_DPICHANGED
         dpi_ = HIWORD(wParam);
@@ -340,6 +348,7 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Unload();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "settings/settings.h"
 #include "ui/accessible_win.h"
+#include "ui/colours_win.h"
 #include "ui/keyboard_win.h"
 
 namespace {
@@ -234,7 +235,7 @@ LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
         if (reinterpret_cast<HWND>(lParam) == labels_[0]) {
             HDC dc = reinterpret_cast<HDC>(wParam);
-            ::SetTextColor(dc, kNoteBlue);
+            ::SetTextColor(dc, ThemeColour(kNoteBlue, COLOR_BTNTEXT));
             ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
         }
@@ -249,6 +250,7 @@ LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         cmdCancel_Click();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

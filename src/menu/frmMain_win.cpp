@@ -19,6 +19,7 @@
 #include "menu/version_info_win.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
 
 namespace {
 
@@ -593,6 +594,12 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::PostQuitMessage(0);
         return 0;
     default:
+        if (FollowThemeChange(Hwnd(), message, wParam) && controls_[lviMenu]) {
+            // Not every list view takes the new window colours by itself.
+            ListView_SetBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOWTEXT));
+        }
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -28,11 +28,12 @@ HBRUSH ThemeBrush(HBRUSH design, int systemColour) {
     return HighContrast() ? ::GetSysColorBrush(systemColour) : design;
 }
 
-void FollowThemeChange(HWND window, UINT message, WPARAM wParam) {
+bool FollowThemeChange(HWND window, UINT message, WPARAM wParam) {
     const bool colours = message == WM_SYSCOLORCHANGE;
     const bool contrast = message == WM_SETTINGCHANGE && (wParam == SPI_SETHIGHCONTRAST || wParam == 0);
-    if (!colours && !contrast && message != WM_THEMECHANGED) return;
+    if (!colours && !contrast && message != WM_THEMECHANGED) return false;
     // Common controls keep their own copies of the system colours.
     if (colours) ::EnumChildWindows(window, &TellChild, 0);
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return true;
 }

@@ -16,4 +16,5 @@ HBRUSH ThemeBrush(HBRUSH design, int systemColour);
 
 // Call from a window procedure: on a change of colours or of the contrast
 // setting the window's common controls are told and everything repaints.
-void FollowThemeChange(HWND window, UINT message, WPARAM wParam);
+// True when message was such a change.
+bool FollowThemeChange(HWND window, UINT message, WPARAM wParam);

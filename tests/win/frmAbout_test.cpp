@@ -774,3 +774,42 @@ TEST_F(AboutModalTest, TheKeyboardReachesTheLinksAndGlobalOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a label would be drawn with: the dialog's answer to WM_CTLCOLORSTATIC.
+struct LabelColours {
+    COLORREF text, background;
+};
+LabelColours ColoursOf(HWND dialog, HWND label) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
+    const LabelColours colours{::GetTextColor(dc), ::GetBkColor(dc)};
+    ::DeleteDC(dc);
+    return colours;
+}
+
+TEST_F(AboutTest, HighContrastDrawsInTheSystemColoursAndFollowsAChangeWhileOpen) {
+    Load();
+    HWND window = about_->Hwnd();
+    ::ShowWindow(window, SW_SHOWNA);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const int x = client.right - 3, y = client.bottom / 2;  // bare background
+    EXPECT_EQ(PixelOf(window, x, y), RGB(255, 255, 255));
+    EXPECT_EQ(ColoursOf(window, Control(lblWeb)).text, RGB(0, 0, 255));
+    {
+        HighContrastScope contrast;
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(PixelOf(window, x, y), HighContrastScope::kBackground);
+        const LabelColours link = ColoursOf(window, Control(lblWeb));
+        EXPECT_EQ(link.text, HighContrastScope::kLink);
+        EXPECT_EQ(link.background, HighContrastScope::kBackground);
+        EXPECT_EQ(ColoursOf(window, Control(lblTitle)).text, HighContrastScope::kText);
+    }
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(PixelOf(window, x, y), RGB(255, 255, 255));
+    EXPECT_EQ(ColoursOf(window, Control(lblWeb)).text, RGB(0, 0, 255));
+}
+
+}  // namespace

@@ -344,3 +344,22 @@ TEST_F(GlobalTest, EachBoxIsNamedByItsOptionAndShowsItsFocusOnTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlobalTest, HighContrastDrawsTheBlueNoteInTheSystemsTextColour) {
+    Load();
+    const auto noteColour = [this] {
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        ::SendMessageA(options_->Hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                       reinterpret_cast<LPARAM>(options_->lblLabel(0)));
+        const COLORREF colour = ::GetTextColor(dc);
+        ::DeleteDC(dc);
+        return colour;
+    };
+    EXPECT_EQ(noteColour(), RGB(0, 0, 255));
+    HighContrastScope contrast;
+    EXPECT_EQ(noteColour(), HighContrastScope::kText);
+}
+
+}  // namespace

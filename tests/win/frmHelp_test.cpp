@@ -570,3 +570,27 @@ TEST_F(HelpTest, TheTickBoxIsNamedByTheStripAndThePrivacyLinkOpensFromTheKeyboar
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HelpTest, HighContrastTakesTheStripsCyanAndRedAway) {
+    WriteBoth();
+    Shared().RequestedDocument = "EULA";
+    ASSERT_TRUE(Load());
+    HWND window = viewer_->Hwnd();
+    ::ShowWindow(window, SW_SHOWNA);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const int x = client.right / 2, y = client.bottom - 2;  // the strip, under its controls
+    EXPECT_EQ(PixelOf(window, x, y), RGB(192, 255, 255));
+    HighContrastScope contrast;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(PixelOf(window, x, y), HighContrastScope::kBackground);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                   reinterpret_cast<LPARAM>(Control(frmHelp::lblTick)));
+    EXPECT_EQ(::GetTextColor(dc), HighContrastScope::kText);
+    ::DeleteDC(dc);
+}
+
+}  // namespace

@@ -653,3 +653,19 @@ TEST_F(MenuTest, ScreenReadersReadANameForEveryControlThroughOleacc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, HighContrastTurnsTheMenuDarkWhileItIsOpen) {
+    LoadStandardMenu();
+    RECT client{};
+    ::GetClientRect(menu_->Hwnd(), &client);
+    const int x = 2, y = client.bottom - 2;  // beside the list
+    const COLORREF before = PixelOf(menu_->Hwnd(), x, y);
+    HighContrastScope contrast;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(PixelOf(menu_->Hwnd(), x, y), HighContrastScope::kBackground) << std::hex << before;
+    EXPECT_EQ(ListView_GetBkColor(List()), HighContrastScope::kBackground);
+}
+
+}  // namespace

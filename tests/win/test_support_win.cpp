@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include "ui/colours_win.h"
+
 #include <shellapi.h>
 
 #include <vector>
@@ -239,4 +241,25 @@ long AccessibleRoleOf(HWND window) {
     const HRESULT hr = object->get_accRole(Self(), &role);
     object->Release();
     return SUCCEEDED(hr) && role.vt == VT_I4 ? role.lVal : 0;
+}
+
+HighContrastScope::HighContrastScope()
+    : elements_{COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HOTLIGHT, COLOR_BTNFACE, COLOR_BTNTEXT} {
+    for (int element : elements_) saved_.push_back(::GetSysColor(element));
+    PretendHighContrast(1);
+    const COLORREF theme[] = {kBackground, kText, kLink, kBackground, kText};
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), theme);
+}
+
+HighContrastScope::~HighContrastScope() {
+    PretendHighContrast(-1);
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), saved_.data());
+}
+
+COLORREF PixelOf(HWND window, int x, int y) {
+    ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = ::GetDC(window);
+    const COLORREF colour = ::GetPixel(dc, x, y);
+    ::ReleaseDC(window, dc);
+    return colour;
 }
