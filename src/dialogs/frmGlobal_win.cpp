@@ -202,11 +202,11 @@ void frmGlobal::cmdTest_Click() {
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     std::optional<ApplicationObjectAnswer> answer;
     {
-        AutomationObject sage =
-            AutomationObject::Create(env_.applicationProgId, AutomationObject::Source::RunningOrNewObject);
+        // Only a Sage already running in this session is asked: the test
+        // must never start one.
+        AutomationObject sage = AutomationObject::Create(env_.applicationProgId, AutomationObject::Source::Running);
         if (sage)
-            answer = ApplicationObjectAnswer{sage.GetText(kSageDataPathProperty).value_or(""),
-                                             sage.GetText(kSageUserNameProperty).value_or("")};
+            answer = ApplicationObjectAnswer{sage.GetText(kSageDataPathProperty), sage.GetText(kSageUserNameProperty)};
     }
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
     const TestReport report = ApplicationObjectReport(answer);
