@@ -260,6 +260,14 @@ bool frmHelp::ShowDocument(HelpDocument document, HWND messageOwner) {
     stream.pfnCallback = &ReadStream;
     const bool rtf = text.rfind("{\\rtf", 0) == 0;
     ::SendMessageA(controls_[rtbHelp], EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+    if (HighContrast()) {
+        // The document's own colours would vanish on the theme's background.
+        CHARFORMAT2A plain{};
+        plain.cbSize = sizeof(plain);
+        plain.dwMask = CFM_COLOR | CFM_BACKCOLOR;
+        plain.dwEffects = CFE_AUTOCOLOR | CFE_AUTOBACKCOLOR;
+        ::SendMessageA(controls_[rtbHelp], EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&plain));
+    }
     ::SendMessageA(controls_[rtbHelp], EM_SETSEL, 0, 0);
     ::SendMessageA(controls_[rtbHelp], EM_SCROLLCARET, 0, 0);
 
@@ -579,7 +587,8 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         CloseRequested();
         return 0;
     default:
-        FollowThemeChange(Hwnd(), message, wParam);
+        // The document is loaded again in the colours of the new theme.
+        if (FollowThemeChange(Hwnd(), message, wParam) && controls_[rtbHelp]) ShowDocument(shown_, Hwnd());
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

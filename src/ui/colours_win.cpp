@@ -30,7 +30,7 @@ HBRUSH ThemeBrush(HBRUSH design, int systemColour) {
 
 bool FollowThemeChange(HWND window, UINT message, WPARAM wParam) {
     const bool colours = message == WM_SYSCOLORCHANGE;
-    const bool contrast = message == WM_SETTINGCHANGE && (wParam == SPI_SETHIGHCONTRAST || wParam == 0);
+    const bool contrast = message == WM_SETTINGCHANGE && wParam == SPI_SETHIGHCONTRAST;
     if (!colours && !contrast && message != WM_THEMECHANGED) return false;
     // Common controls keep their own copies of the system colours.
     if (colours) ::EnumChildWindows(window, &TellChild, 0);

@@ -574,7 +574,8 @@ TEST_F(HelpTest, TheTickBoxIsNamedByTheStripAndThePrivacyLinkOpensFromTheKeyboar
 namespace {
 
 TEST_F(HelpTest, HighContrastTakesTheStripsCyanAndRedAway) {
-    WriteBoth();
+    Write("Help.rtf", "{\\rtf1\\ansi Help}");
+    Write("Eula.rtf", "{\\rtf1\\ansi{\\colortbl;\\red0\\green64\\blue80;}\\cf1 Dark words of the licence.}");
     Shared().RequestedDocument = "EULA";
     ASSERT_TRUE(Load());
     HWND window = viewer_->Hwnd();
@@ -583,9 +584,20 @@ TEST_F(HelpTest, HighContrastTakesTheStripsCyanAndRedAway) {
     ::GetClientRect(window, &client);
     const int x = client.right / 2, y = client.bottom - 2;  // the strip, under its controls
     EXPECT_EQ(PixelOf(window, x, y), RGB(192, 255, 255));
+    // The document's own dark colour gives way to the theme's text colour.
+    const auto autoColour = [this] {
+        CHARFORMAT2A format{};
+        format.cbSize = sizeof(format);
+        ::SendMessageA(Control(frmHelp::rtbHelp), EM_SETSEL, 0, -1);
+        ::SendMessageA(Control(frmHelp::rtbHelp), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        return (format.dwEffects & CFE_AUTOCOLOR) != 0;
+    };
+    EXPECT_FALSE(autoColour());
     HighContrastScope contrast;
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(PixelOf(window, x, y), HighContrastScope::kBackground);
+    EXPECT_TRUE(autoColour());
+    EXPECT_TRUE(viewer_->AgreementStripVisible());
     HDC dc = ::CreateCompatibleDC(nullptr);
     ::SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                    reinterpret_cast<LPARAM>(Control(frmHelp::lblTick)));
