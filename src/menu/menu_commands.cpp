@@ -11,6 +11,7 @@ struct CommandRow {
     bool isDefault;
     Rule allowed;
     Rule checked;
+    Rule shown = nullptr;  // always, when not given
 };
 
 bool Always(const MenuCommandState&) { return true; }
@@ -22,6 +23,9 @@ constexpr CommandRow kCommands[] = {
     {MenuCommand::Start, "&Start\tEnter", false, true,
      [](const MenuCommandState& s) { return s.toolSelected && !s.busy; }, Never},
     {MenuCommand::Pin, "&Pin the menu", false, false, Always, [](const MenuCommandState& s) { return s.pinned; }},
+    {MenuCommand::CheckForUpdate, "Check for &Update...", false, false,
+     [](const MenuCommandState& s) { return s.updateKnown && !s.busy; }, Never,
+     [](const MenuCommandState& s) { return s.updateKnown; }},
     {MenuCommand::Refresh, "&Refresh\tF5", true, false,
      [](const MenuCommandState& s) { return !s.refreshing && !s.busy; }, Never},
     {MenuCommand::Help, "&Help\tF1", false, false, NotBusy, Never},
@@ -35,6 +39,7 @@ constexpr CommandRow kCommands[] = {
 std::vector<MenuCommandItem> ContextMenuItems(const MenuCommandState& state) {
     std::vector<MenuCommandItem> items;
     for (const CommandRow& row : kCommands) {
+        if (row.shown && !row.shown(state)) continue;
         MenuCommandItem item;
         item.command = row.command;
         item.text = row.text;

@@ -10,6 +10,7 @@ enum class MenuCommand {
     None = 0,
     Start,
     Pin,
+    CheckForUpdate,  // the yellow bulb's click, offered while it shows
     Refresh,
     Help,
     About,
@@ -23,6 +24,7 @@ struct MenuCommandState {
     bool pinned = false;
     bool busy = false;        // MenuBusy: a modal window of the menu is up
     bool refreshing = false;  // a refresh of the list is running
+    bool updateKnown = false; // the yellow bulb shows
 };
 
 // One entry of the context menu, in display order.

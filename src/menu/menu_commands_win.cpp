@@ -29,6 +29,7 @@ MenuCommandState frmMain::CommandState() const {
     // A modal window of the menu's own disables it, MenuBusy or not.
     state.busy = Shared().MenuBusy || (Hwnd() && !::IsWindowEnabled(Hwnd()));
     state.refreshing = refreshing_;
+    state.updateKnown = ::IsWindowVisible(controls_[picBulbY]) != FALSE;
     return state;
 }
 
@@ -80,6 +81,9 @@ bool frmMain::RunCommand(MenuCommand command) {
         return true;
     case MenuCommand::Pin:
         PinClick(Pinned() ? 1 : 0);
+        return true;
+    case MenuCommand::CheckForUpdate:
+        BulbYClick();
         return true;
     case MenuCommand::Refresh:
         TitleMouseUp(2);

@@ -34,6 +34,20 @@ TEST(MenuCommands, ListsEveryCommandInOrderWithStartAsTheDefault) {
     EXPECT_NE(Find(items, MenuCommand::Close).text.find("\tEsc"), std::string::npos);
 }
 
+TEST(MenuCommands, CheckForUpdateIsOfferedOnlyWhileAnUpdateIsKnown) {
+    MenuCommandState state{true, false, false, false};
+    for (const MenuCommandItem& item : ContextMenuItems(state))
+        EXPECT_NE(item.command, MenuCommand::CheckForUpdate);
+    EXPECT_FALSE(MenuCommandAllowed(MenuCommand::CheckForUpdate, state));
+    state.updateKnown = true;
+    const auto items = ContextMenuItems(state);
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[2].command, MenuCommand::CheckForUpdate);  // after Pin
+    EXPECT_TRUE(items[2].enabled);
+    state.busy = true;
+    EXPECT_FALSE(MenuCommandAllowed(MenuCommand::CheckForUpdate, state));
+}
+
 TEST(MenuCommands, PinIsCheckedOnlyWhilePinned) {
     EXPECT_FALSE(Find(ContextMenuItems({true, false, false, false}), MenuCommand::Pin).checked);
     EXPECT_TRUE(Find(ContextMenuItems({true, true, false, false}), MenuCommand::Pin).checked);

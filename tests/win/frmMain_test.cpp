@@ -669,3 +669,25 @@ TEST_F(MenuTest, HighContrastTurnsTheMenuDarkWhileItIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The yellow bulb's click has a keyboard form while the bulb shows.
+TEST_F(MenuTest, TheContextMenuOffersTheUpdateCheckWhileTheYellowBulbShows) {
+    LoadStandardMenu();
+    HMENU menu = menu_->CreateContextMenu();
+    EXPECT_EQ(::GetMenuItemCount(menu), 9);
+    ::DestroyMenu(menu);
+    EXPECT_FALSE(menu_->RunCommand(MenuCommand::CheckForUpdate));
+
+    Shared().AvailableUpdate = "2.5.0";
+    Shared().MenuBusy = true;  // no About dialog from the report below
+    menu_->GetRssExit(true);
+    Shared().MenuBusy = false;
+    menu = menu_->CreateContextMenu();
+    EXPECT_EQ(MenuTexts(menu)[2], "Check for &Update...");
+    EXPECT_FALSE(ItemState(menu, "Check for &Update...") & MF_GRAYED);
+    ::DestroyMenu(menu);
+}
+
+}  // namespace
