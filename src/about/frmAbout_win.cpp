@@ -17,6 +17,8 @@
 #include "resources/version.h"
 #include "sage/sage_detect_win.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
@@ -213,6 +215,12 @@ void frmAbout::CreateControls() {
     }
     ::SetWindowSubclass(controls_[cmdWebUpdate], &frmAbout::ButtonSubclass, kSubclassId,
                         reinterpret_cast<DWORD_PTR>(this));
+    // The links take the focus too, after the three buttons in the tab order.
+    for (const ControlDesign& d : kDesign)
+        if (d.look == Look::Link) {
+            const AboutControl link = d.id;
+            MakeKeyboardLink(controls_[link], [this, link] { Link_Click(link); });
+        }
 
     picture_.reset(static_cast<HBITMAP>(::LoadImageA(instance, MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
@@ -353,6 +361,10 @@ void frmAbout::CentreOnScreen() {
 
 void frmAbout::SetUpdateLine(const std::string& text) { SetCaption(lblUpdate, text); }
 
+HBRUSH frmAbout::Background() {
+    return ThemeBrush(static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), COLOR_WINDOW);
+}
+
 int frmAbout::IndexOf(HWND control) const {
     for (int i = 0; i < AboutControlCount; ++i)
         if (controls_[i] == control) return i;
@@ -423,7 +435,7 @@ void frmAbout::cmdWebUpdate_Click() {
 void frmAbout::Paint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(Hwnd(), &ps);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, kLineGrey);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, ThemeColour(kLineGrey, COLOR_WINDOWTEXT));
     HGDIOBJ old = ::SelectObject(dc, pen);
     for (const TwipLine& line : layout_.lines) {
         const int y = PixelsOf(line.y, dpi_);
@@ -437,7 +449,7 @@ void frmAbout::Paint() {
 
 void frmAbout::DrawPicture(const DRAWITEMSTRUCT& item) {
     const RECT& r = item.rcItem;
-    ::FillRect(item.hDC, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(item.hDC, &r, Background());
     if (!picture_) return;
     BITMAP bm{};
     ::GetObjectA(picture_.get(), sizeof(bm), &bm);
@@ -479,6 +491,16 @@ LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam
                                           DWORD_PTR data) {
     auto* self = reinterpret_cast<frmAbout*>(data);
     try {
+        // The keyboard's context-menu request does what the right button does.
+        switch (ContextMenuKey(message, wParam)) {
+        case ContextKey::Request:
+            self->cmdWebUpdate_MouseUp(2);
+            return 0;
+        case ContextKey::Swallow:
+            return 0;
+        case ContextKey::None:
+            break;
+        }
         if (message == WM_RBUTTONUP) self->cmdWebUpdate_MouseUp(2);
         else if (message == WM_LBUTTONUP) self->cmdWebUpdate_MouseUp(1);
         else if (message == WM_MBUTTONUP) self->cmdWebUpdate_MouseUp(4);
@@ -510,9 +532,16 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         const int index = IndexOf(reinterpret_cast<HWND>(lParam));
-        ::SetTextColor(dc, index >= 0 ? colours_[index] : kBlack);
-        ::SetBkColor(dc, RGB(255, 255, 255));
-        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+        const bool link = index >= 0 && IsLink(static_cast<AboutControl>(index));
+        ::SetTextColor(dc, ThemeColour(index >= 0 ? colours_[index] : kBlack, link ? COLOR_HOTLIGHT : COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ThemeColour(RGB(255, 255, 255), COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(Background());
+    }
+    case WM_ERASEBKGND: {
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, Background());
+        return 1;
     }
     case WM_SETCURSOR: {
         const int index = IndexOf(reinterpret_cast<HWND>(wParam));
@@ -538,6 +567,7 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Unload();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -100,6 +100,7 @@ private:
     HWND CheckWindow() const override { return Hwnd(); }
     void ShowUpdateStatus(const std::string& text) override { SetUpdateLine(text); }
     void UpdateCheckRunning(bool running, const std::string& log) override;
+    static HBRUSH Background();  // white, or the system's window colour in high contrast
     static LRESULT CALLBACK ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                            DWORD_PTR self);
 

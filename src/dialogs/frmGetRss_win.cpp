@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "ui/background_win.h"
 #include "update/update_schedule.h"
+#include "ui/colours_win.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ LRESULT CALLBACK frmGetRss::PanelSubclass(HWND hwnd, UINT message, WPARAM wParam
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLORBTN:
+    case WM_ERASEBKGND:
         // The buttons talk to the panel; the window answers for it.
         return ::SendMessageA(self->Hwnd(), message, wParam, lParam);
     case WM_NCDESTROY:
@@ -350,9 +352,15 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetBkColor(dc, kLightCyan);
+        ::SetBkColor(dc, ThemeColour(kLightCyan, COLOR_WINDOW));
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-        return reinterpret_cast<LRESULT>(LightCyanBrush());
+        return reinterpret_cast<LRESULT>(ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
+    }
+    case WM_ERASEBKGND: {  // the window's, or its panel's
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
+        return 1;
     }
     case kDpiChangedMessage: {
         dpi_ = HIWORD(wParam);
@@ -368,6 +376,7 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Unload();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -117,7 +117,7 @@ std::string BrowseForSetupFile(HWND owner, const std::string& startFolder) {
 // used last. Only a running Sage is asked: nothing is started for it.
 std::string RunningSageCompany() {
     AutomationObject sage =
-        AutomationObject::Create(kSageApplicationProgId, AutomationObject::Source::RunningObject);
+        AutomationObject::Create(kSageApplicationProgId, AutomationObject::Source::Running);
     if (!sage) return {};
     return CleanDataPath(sage.GetText(kSageDataPathProperty).value_or(""));
 }

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <uxtheme.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "menu/version_info_win.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
 
 namespace {
 
@@ -549,6 +551,7 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<frmMain*>(data);
     try {
         if (hwnd == self->controls_[lviMenu]) {
+            if (self->ListCommandKey(message, wParam)) return 0;
             switch (message) {
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
@@ -592,6 +595,7 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         dpi_ = WindowDpi(Hwnd());
         CreateControls();
+        NameControls();
         ApplyFonts();
         ApplyLayout();
         return 0;
@@ -613,6 +617,13 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_CONTEXTMENU:
+        // lParam -1: the keyboard's request (Shift+F10, the Menu key).
+        ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, lParam == -1);
+        return 0;
+    case WM_HELP:
+        RunCommand(MenuCommand::Help);
+        return TRUE;
     case WM_DRAWITEM:
         DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
@@ -645,6 +656,12 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::PostQuitMessage(0);
         return 0;
     default:
+        if (FollowThemeChange(Hwnd(), message, wParam) && controls_[lviMenu]) {
+            // Not every list view takes the new window colours by itself.
+            ListView_SetBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOWTEXT));
+        }
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

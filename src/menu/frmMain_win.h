@@ -9,6 +9,7 @@
 #include "common/handles_win.h"
 #include "ui/window_win.h"
 #include "ui/dialog_parts_win.h"
+#include "menu/menu_commands.h"
 
 // The menu's window class: one menu per logon, found by it.
 inline constexpr char kMenuClassName[] = "QuorvaneMenu";
@@ -50,6 +51,15 @@ public:
     void GetRssExit(bool updateAvailable);
     void ShowAgain();
 
+    // Every command from the keyboard and the context menu
+    // (menu_commands_win.cpp). RunCommand obeys the guards of the mouse
+    // forms and answers whether the command ran.
+    MenuCommandState CommandState() const;
+    bool RunCommand(MenuCommand command);
+    HMENU CreateContextMenu() const;  // the caller destroys it
+    POINT ContextMenuPoint() const;   // the keyboard form's place: under the selected row
+    void ShowContextMenu(POINT screen, bool fromKeyboard);
+
     // The design of each control in twips (left, top, width, height); the
     // list building changes some of them, the layout turns them into pixels.
     const RECT& DesignRect(Control control) const { return twips_[control]; }
@@ -79,6 +89,10 @@ private:
     RssWindowEnvironment RssEnvironment();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void DrawPicture(const DRAWITEMSTRUCT& item);
+    void ShowHelp();
+    void ShowGlobalOptions();
+    bool ListCommandKey(UINT message, WPARAM key);
+    void NameControls();
     static LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                             DWORD_PTR self);
 

@@ -146,6 +146,7 @@ public:
             return answer_;
         };
     }
+    void Answer(int answer) { answer_ = answer; }
     std::vector<RecordedBox> boxes;
 
 private:

@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,17 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
     ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&menu));
     Check(menu.window == nullptr, "no menu before the agreement is accepted");
     if (agreement.window) ::PostMessageA(agreement.window, WM_CLOSE, 0, 0);
+    // Closing it unticked is confirmed first: the program cannot be used without it.
+    HWND box = nullptr;
+    for (int i = 0; i < 100 && !box; ++i) {
+        ::Sleep(100);
+        box = ::FindWindowA("#32770", nullptr);
+        DWORD owner = 0;
+        if (box) ::GetWindowThreadProcessId(box, &owner);
+        if (owner != info.dwProcessId) box = nullptr;
+    }
+    Check(box != nullptr, "closing the agreement unticked asks first");
+    if (box) ::PostMessageA(box, WM_COMMAND, IDYES, 0);
     bool menuSeen = false;
     bool exited = false;
     for (int i = 0; i < 150 && !exited; ++i) {
@@ -268,6 +280,64 @@ void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::stri
     WriteAll(ini, before);
 }
 
+// The keyboard alone: the Menu key opens the context menu under the selected
+// row, and its default item starts that row's tool.
+void KeyboardStartsATool(const std::string& root, const std::string& marker) {
+    ::DeleteFileA(marker.c_str());
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                          &info)) {
+        Check(false, "Quorvane.exe -M started for the keyboard");
+        return;
+    }
+    FindMenu find{info.dwProcessId, nullptr};
+    for (int i = 0; i < 300 && !find.window; ++i) {
+        ::Sleep(100);
+        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
+    }
+    HWND list = find.window ? ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
+    Check(list != nullptr, "the menu appeared for the keyboard");
+    HWND popup = nullptr;
+    if (list) {
+        ::Sleep(300);
+        ::PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(list, WM_KEYUP, VK_DOWN, 0xC0000000);
+        ::PostMessageA(list, WM_KEYDOWN, VK_APPS, 0);
+        ::PostMessageA(list, WM_KEYUP, VK_APPS, 0xC0000000);
+        for (int i = 0; i < 100 && !popup; ++i) {
+            ::Sleep(100);
+            popup = ::FindWindowA("#32768", nullptr);
+            DWORD owner = 0;
+            if (popup) ::GetWindowThreadProcessId(popup, &owner);
+            if (owner != info.dwProcessId || !::IsWindowVisible(popup)) popup = nullptr;
+        }
+    }
+    Check(popup != nullptr, "the Menu key opened the context menu");
+    if (popup) {
+        RECT menuRect{};
+        ::GetWindowRect(popup, &menuRect);
+        const RECT row = RowRect(info.hProcess, list, 1);
+        POINT below{row.left, row.bottom};
+        ::ClientToScreen(list, &below);
+        Check(std::abs(menuRect.top - below.y) <= 4, "under the selected row");
+        ::PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+        std::string text;
+        for (int i = 0; i < 300 && text.empty(); ++i) {
+            ::Sleep(100);
+            text = ReadAll(marker);
+        }
+        Check(text.find("BatchInvoicer.exe") != std::string::npos, "Start ran the selected tool: " + text);
+    }
+    const bool exited = ::WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
+    Check(exited, "the unpinned menu ended after the keyboard start");
+    if (!exited) ::TerminateProcess(info.hProcess, 1);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,6 +429,7 @@ int main(int argc, char** argv) {
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
 
+    KeyboardStartsATool(root, marker);
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
     NumericPinStillOpensTheMenu(root);
     ASecondStartHandsOverToTheOpenMenu(root, ini);
