@@ -832,6 +832,8 @@ TEST_F(MenuTest, ASecondStartReadsTheListAgainAndBringsTheMenuForward) {
     EXPECT_TRUE(PumpUntil([&] { return Rows().size() == 1; }));
     EXPECT_TRUE(::IsWindowVisible(menu_->Hwnd()));
     EXPECT_TRUE(::GetWindowLongA(menu_->Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
 TEST_F(MenuTest, ScreenReadersReadANameForEveryControlThroughOleacc) {
     LoadStandardMenu();
     EXPECT_EQ(AccessibleNameOf(Control(frmMain::picPin0)), "Pin the menu");
