@@ -6,9 +6,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh || exit 1
-bash scripts/build.sh native win32 win64 || { echo "build failed"; exit 1; }
+# Every run signs what ships, with a throw-away certificate unless a real one
+# is given, so the signing path and the signature checks always run.
+if [ -z "${QV_SIGN_PKCS12:-}${QV_SIGN_CERT:-}" ]; then
+  eval export "$(bash scripts/test-signing.sh "$root/build/test-signing")"
+fi
+bash scripts/build.sh native win32 win64 installer || { echo "build failed"; exit 1; }
 
 status=0
+echo "== include rule (scripts/check-includes.py)"
+python3 scripts/check-includes.py || status=1
+
 echo "== native tests (AddressSanitizer, UBSan, fuzzers)"
 ctest --test-dir build/native --output-on-failure 2>&1 | tee build/native-tests.log
 [ "${PIPESTATUS[0]}" = 0 ] || status=1

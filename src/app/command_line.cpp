@@ -9,6 +9,11 @@ bool IsSwitch(const std::string& argument, char letter) {
            (argument[1] == letter || UpperAscii(std::string(1, argument[1]))[0] == letter);
 }
 
+bool IsWord(const std::string& argument, std::string_view word) {
+    const std::size_t prefix = argument.rfind("--", 0) == 0 ? 2 : argument.rfind('/', 0) == 0 ? 1 : 0;
+    return prefix != 0 && LowerAscii(std::string_view(argument).substr(prefix)) == word;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::string_view arguments) {
@@ -24,8 +29,16 @@ CommandLine ParseCommandLine(std::string_view arguments) {
             argument = argument.substr(1, argument.size() - 2);
         position = end;
         if (argument.empty() || IsSwitch(argument, 'M')) continue;
+        if (LowerAscii(argument) == "--data-path") {
+            result.action = CommandLine::Action::ChooseDataPath;
+            continue;
+        }
         if (IsSwitch(argument, '?') || IsSwitch(argument, 'H')) {
             result.action = CommandLine::Action::ShowUsage;
+            return result;
+        }
+        if (IsWord(argument, "register") || IsWord(argument, "unregister")) {
+            result.action = IsWord(argument, "register") ? CommandLine::Action::Register : CommandLine::Action::Unregister;
             return result;
         }
         result.action = CommandLine::Action::Unknown;
@@ -37,7 +50,10 @@ CommandLine ParseCommandLine(std::string_view arguments) {
 
 std::string UsageText() {
     return "Quorvane - the Pelto Tools Menu for Sage 50 Accounts\r\n\r\n"
-           "Usage: Quorvane.exe [-M]\r\n\r\n"
+           "Usage: Quorvane.exe [-M | --data-path | --register | --unregister]\r\n\r\n"
            "  -M\tShow the tools menu (the default).\r\n"
+           "  --data-path\tChoose the Sage company data path for the Pelto tools.\r\n"
+           "  --register\tAdd the menu to Sage's add-ins.\r\n"
+           "  --unregister\tRemove the menu from Sage's add-ins.\r\n"
            "  -?\tShow this message.";
 }

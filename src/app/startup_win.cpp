@@ -15,7 +15,10 @@
 #include "update/update_schedule.h"
 #include "ui/window_win.h"
 #include "dialogs/frmHelp_win.h"
+#include "dialogs/frmPath_win.h"
 #include "menu/frmMain_win.h"
+#include "menu/sage_ini_win.h"
+#include "menu/sage_registration_win.h"
 #include "resources/version.h"
 #include "settings/registry_win.h"
 #include "settings/settings.h"
@@ -106,12 +109,26 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     MRegistry::UseWindowsRegistry();
     StartFileLog(DefaultLogPath());
     LogLine(std::string("Start: ") + ProgramTitle() + " " QV_VERSION_TEXT ", arguments \"" + commandLine + "\"");
+    const CommandLine parsed = ParseCommandLine(commandLine);
+    if (parsed.action == CommandLine::Action::Register || parsed.action == CommandLine::Action::Unregister) {
+        // The installer's call: no window, no agreement, only the exit code.
+        const bool registering = parsed.action == CommandLine::Action::Register;
+        const RegistrationResult result =
+            RunSageRegistration(registering ? SageRegistration::Register : SageRegistration::Unregister, FindSageIni(),
+                                ProgramFolder());
+        LogLine(std::string(registering ? "Register" : "Unregister") + ": exit code " +
+                std::to_string(static_cast<int>(result)));
+        if (SUCCEEDED(ole)) ::OleUninitialize();
+        return static_cast<int>(result);
+    }
     InitAboutValues(Shared());
 
-    const CommandLine parsed = ParseCommandLine(commandLine);
     int exitCode = 0;
     unique_handle menuMutex;
     switch (parsed.action) {
+    case CommandLine::Action::Register:
+    case CommandLine::Action::Unregister:
+        break;
     case CommandLine::Action::ShowMenu:
         menuMutex.reset(::CreateMutexA(nullptr, FALSE, kMenuMutexName));
         if (menuMutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -124,6 +141,11 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
         // The menu is gone: a new start may open its own while this process
         // still waits for a network check below.
         menuMutex.reset();
+        break;
+    case CommandLine::Action::ChooseDataPath:
+        // Other tools and scripts ask the user for a company this way; the
+        // choice itself is in the global setting "DataPath".
+        exitCode = RunDataPathDialog(nullptr) ? kDataPathChosen : kDataPathCancelled;
         break;
     case CommandLine::Action::ShowUsage:
         ::MessageBoxA(nullptr, UsageText().c_str(), ProgramTitle(), MB_OK | MB_ICONINFORMATION);

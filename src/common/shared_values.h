@@ -8,7 +8,7 @@ struct SharedValues {
     bool MenuBusy = false;              // frmMain::SetMenuBusy
     bool RssCheckPending = false;       // start-up (SettleUpdateValues)
     std::string AvailableUpdate;        // start-up (SettleUpdateValues) and frmGetRss's result
-    std::string AvailableUpdateInfo;    // start-up (SettleUpdateValues) and frmGetRss's result
+    std::string AvailableUpdateInfo;    // start-up (SettleUpdateValues), frmGetRss's result and UpdateCheck (a verified download)
     // Cleared by frmAbout as it opens; set by frmHelp (the agreement closed
     // unticked) and by the update check once the installer has started.
     bool EndRequested = false;

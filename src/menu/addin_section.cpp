@@ -1,5 +1,7 @@
 #include "menu/addin_section.h"
 
+#include <utility>
+
 #include "common/library.h"
 
 namespace {
@@ -47,29 +49,68 @@ std::size_t FindSectionAfter(std::string_view body, char lineBreak) {
     return std::string_view::npos;
 }
 
-// Calls visit for each line of body, where CR LF, LF and a lone CR each end
-// a line; as many lines as separators plus one.
+// Calls visit(line, lineBreak) for each line of body, where CR LF, LF and a
+// lone CR each end a line; as many lines as separators plus one, the last
+// with an empty break.
 template <typename Visit>
-std::size_t ForEachLine(std::string_view body, Visit visit) {
+std::size_t ForEachLineWithBreak(std::string_view body, Visit visit) {
     std::size_t count = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
         if (c != '\n' && c != '\r') continue;
-        visit(body.substr(start, i - start));
-        ++count;
+        const std::size_t lineEnd = i;
         if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+        visit(body.substr(start, lineEnd - start), body.substr(lineEnd, i + 1 - lineEnd));
+        ++count;
         start = i + 1;
     }
-    visit(body.substr(start));
+    visit(body.substr(start), std::string_view());
     return count + 1;
+}
+
+template <typename Visit>
+std::size_t ForEachLine(std::string_view body, Visit visit) {
+    return ForEachLineWithBreak(body, [&](std::string_view line, std::string_view) { visit(line); });
+}
+
+// The head's end and the tail's start of the section whose header is at
+// header: the body lies between them.
+std::pair<std::size_t, std::size_t> SectionBody(std::string_view text, std::size_t header) {
+    const std::size_t bodyStart = header + kHeader.size();
+    const std::string_view body = text.substr(bodyStart);
+    // A file with CR-only breaks has no LF before its next section, hence
+    // the second search.
+    std::size_t next = FindSectionAfter(body, '\n');
+    if (next == std::string_view::npos) next = FindSectionAfter(body, '\r');
+    return {bodyStart, next == std::string_view::npos ? text.size() : bodyStart + next};
 }
 
 bool StartsWithAddin(std::string_view line) {
     return line.size() >= 5 && UpperAscii(line.substr(0, 5)) == "ADDIN";
 }
 
+bool IsMakersTool(std::string_view record) {
+    return LowerAscii(GetField(record, 7, ",")) == "a16.bmp";
+}
+
+// The part of a line that is an add-in's record: after the first "=" of a
+// line (spaces at both ends removed) whose key starts with "Addin".
+std::optional<std::string_view> AddinRecordOf(std::string_view rawLine) {
+    const std::size_t first = rawLine.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::string_view line = rawLine.substr(first, rawLine.find_last_not_of(' ') - first + 1);
+    if (!StartsWithAddin(line)) return std::nullopt;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    return line.substr(equals + 1);
+}
+
 }  // namespace
+
+bool IsOwnAddinRecord(std::string_view record) {
+    return IsMakersTool(record) && GetField(record, 1, ",") == kOwnName;
+}
 
 std::string OwnAddinRecord(std::string_view programFolder) {
     std::string folder(programFolder);
@@ -92,18 +133,10 @@ AddinSection ReadAddinSection(std::string_view input) {
         header = end + kCrLf.size();
         section.headerAdded = true;
     }
-    const std::size_t bodyStart = header + kHeader.size();
+    const auto [bodyStart, tailStart] = SectionBody(text, header);
     section.head.assign(text.substr(0, bodyStart));
-    std::string_view body = text.substr(bodyStart);
-
-    // A file with CR-only breaks has no LF before its next section, hence
-    // the second search.
-    std::size_t next = FindSectionAfter(body, '\n');
-    if (next == std::string_view::npos) next = FindSectionAfter(body, '\r');
-    if (next != std::string_view::npos) {
-        section.tail.assign(body.substr(next));
-        body = body.substr(0, next);
-    }
+    section.tail.assign(text.substr(tailStart));
+    const std::string_view body = text.substr(bodyStart, tailStart - bodyStart);
     if (body.empty()) {
         section.bodyEmpty = true;
         return section;
@@ -114,21 +147,12 @@ AddinSection ReadAddinSection(std::string_view input) {
     // record right at the start of the section goes too.
     std::string_view previous;
     section.lineCount = ForEachLine(body, [&](std::string_view rawLine) {
-        const std::size_t first = rawLine.find_first_not_of(' ');
-        if (first == std::string_view::npos) return;
-        const std::string_view line = rawLine.substr(first, rawLine.find_last_not_of(' ') - first + 1);
-        if (!StartsWithAddin(line)) return;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return;
-        const std::string_view record = line.substr(equals + 1);
+        const std::optional<std::string_view> found = AddinRecordOf(rawLine);
+        if (!found) return;
+        const std::string_view record = *found;
         if (record == previous) return;
-        if (LowerAscii(GetField(record, 7, ",")) != "a16.bmp") {
-            section.lines.push_back({std::string(record), false});
-        } else if (GetField(record, 1, ",") == kOwnName) {
-            return;
-        } else {
-            section.lines.push_back({std::string(record), true});
-        }
+        if (IsOwnAddinRecord(record)) return;
+        section.lines.push_back({std::string(record), IsMakersTool(record)});
         previous = record;
     });
     return section;
@@ -146,6 +170,26 @@ std::string WriteAddinSection(const AddinSection& section, std::string_view prog
         out.append("Addin").append(std::to_string(number++)).append("=").append(line.record).append(kCrLf);
     }
     out.append(section.tail);
+    return out;
+}
+
+std::optional<std::string> RemoveOwnAddinEntries(std::string_view text) {
+    const std::size_t header = FindHeader(text);
+    if (header == std::string_view::npos) return std::nullopt;
+    const auto [bodyStart, tailStart] = SectionBody(text, header);
+    std::string out;
+    out.reserve(text.size());
+    out.append(text.substr(0, bodyStart));
+    std::size_t number = 1;
+    ForEachLineWithBreak(text.substr(bodyStart, tailStart - bodyStart), [&](std::string_view line, std::string_view lineBreak) {
+        const std::optional<std::string_view> record = AddinRecordOf(line);
+        if (!record) {
+            out.append(line).append(lineBreak);
+        } else if (!IsOwnAddinRecord(*record)) {
+            out.append("Addin").append(std::to_string(number++)).append("=").append(*record).append(lineBreak);
+        }
+    });
+    out.append(text.substr(tailStart));
     return out;
 }
 

@@ -14,6 +14,9 @@
 // A trailing backslash is dropped unless the folder is a drive's root.
 std::string OwnAddinRecord(std::string_view programFolder);
 
+// True for a record that is this program's own entry (from any folder).
+bool IsOwnAddinRecord(std::string_view record);
+
 struct AddinLine {
     std::string record;  // everything after the line's first "="
     bool listed = false; // one of the maker's tools (field 7 is "a16.bmp")
@@ -35,6 +38,12 @@ std::string WriteAddinSection(const AddinSection& section, std::string_view prog
 
 // Read and write in one go; nothing when the section's body is empty.
 std::optional<std::string> RewriteAddinSection(std::string_view text, std::string_view programFolder);
+
+// The text with every own entry taken out of the section and the other
+// add-in lines renumbered from Addin1 in their order; every other line, and
+// every line break, stays as it was. Undoes a rewrite of a section that
+// already had that form. Nothing when the text has no section.
+std::optional<std::string> RemoveOwnAddinEntries(std::string_view text);
 
 // What kind of bytes a settings file holds. Only single-byte text may be
 // rewritten: any other would come back mangled.

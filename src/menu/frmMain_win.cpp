@@ -3,9 +3,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <uxtheme.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "about/frmAbout_win.h"
 #include "common/library.h"
@@ -13,17 +15,21 @@
 #include "common/log.h"
 #include "common/shared_values.h"
 #include "dialogs/frmGetRss_win.h"
+#include "dialogs/frmPleaseWait_win.h"
 #include "menu/menu_layout.h"
 #include "menu/sage_ini_win.h"
 #include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
 
 namespace {
 
 constexpr const char* kClassName = kMenuClassName;
 constexpr char kTitle[] = "Pelto Tools Menu";
+// From this many tools a refresh shows the please-wait notice.
+constexpr std::size_t kPleaseWaitTools = 8;
 constexpr char kListFontFace[] = "Microsoft Sans Serif";
 constexpr double kListFontPoints = 9.75;
 
@@ -51,7 +57,6 @@ constexpr ControlDesign kDesign[frmMain::ControlCount] = {
 };
 
 constexpr UINT_PTR kSubclassId = 1;
-frmMain* g_menu = nullptr;
 
 LONG& Left(RECT& r) { return r.left; }
 LONG& Width(RECT& r) { return r.right; }
@@ -75,15 +80,21 @@ std::string UpdateTooltip() {
 
 }  // namespace
 
-frmMain* MenuWindow() { return g_menu; }
-
 frmMain::frmMain() {
     for (int i = 0; i < ControlCount; ++i) twips_[i] = kDesign[i].twips;
-    g_menu = this;
 }
 
-frmMain::~frmMain() {
-    if (g_menu == this) g_menu = nullptr;
+frmMain::~frmMain() = default;
+
+// The RSS window reports back through what it is handed here. It is owned by
+// this window and goes with it, so it never reports to a menu that is gone.
+RssWindowEnvironment frmMain::RssEnvironment() {
+    RssWindowEnvironment env = RssWindowEnvironment::Program();
+    env.updateNow = [](HWND owner) { OpenAboutForUpdate(owner, AboutEnvironment::Program()); };
+    env.reportToMenu = [this](HWND menu, bool updateAvailable) {
+        if (Hwnd() && Hwnd() == menu) GetRssExit(updateAvailable);
+    };
+    return env;
 }
 
 bool frmMain::Load() {
@@ -115,7 +126,7 @@ bool frmMain::Load() {
         SetTitle("RSS Version Check");
         ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         PumpPendingMessages();
-        StartRssCheck(Hwnd(), false);
+        StartRssCheck(Hwnd(), false, RssEnvironment());
     } else if (!Shared().AvailableUpdate.empty()) {
         SetTooltip(picBulbY, UpdateTooltip());
         SetVisible(picBulbY, true);
@@ -413,7 +424,13 @@ void frmMain::TitleMouseUp(int button) {
     ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpPendingMessages();
     if (!Hwnd() || closing_) return;  // a queued click closed the menu meanwhile
-    BuildToolList(true);
+    {
+        // Each tool's program file is read again, which over a network share
+        // takes a while once there are a good many of them.
+        std::optional<PleaseWait> wait;
+        if (records_.size() >= kPleaseWaitTools) wait.emplace(Hwnd());
+        BuildToolList(true);
+    }
     SetTitle(kTitle);
     refreshing_ = false;
     POINT cursor{};
@@ -467,7 +484,7 @@ void frmMain::BulbYClick() {
     SetMenuBusy(true);
     SetVisible(picBulbY, false);
     SetVisible(picBulbR, true);
-    StartRssCheck(Hwnd(), true);
+    StartRssCheck(Hwnd(), true, RssEnvironment());
     if (!Hwnd()) return;
     SetMenuBusy(false);
     // "Update Now" in the RSS window may have started an installer.
@@ -535,6 +552,7 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<frmMain*>(data);
     try {
         if (hwnd == self->controls_[lviMenu]) {
+            if (self->ListCommandKey(message, wParam)) return 0;
             switch (message) {
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
@@ -578,6 +596,7 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         dpi_ = WindowDpi(Hwnd());
         CreateControls();
+        NameControls();
         ApplyFonts();
         ApplyLayout();
         return 0;
@@ -599,6 +618,13 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_CONTEXTMENU:
+        // lParam -1: the keyboard's request (Shift+F10, the Menu key).
+        ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, lParam == -1);
+        return 0;
+    case WM_HELP:
+        RunCommand(MenuCommand::Help);
+        return TRUE;
     case WM_DRAWITEM:
         DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
@@ -631,6 +657,12 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::PostQuitMessage(0);
         return 0;
     default:
+        if (FollowThemeChange(Hwnd(), message, wParam) && controls_[lviMenu]) {
+            // Not every list view takes the new window colours by itself.
+            ListView_SetBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOWTEXT));
+        }
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -9,12 +9,14 @@
 #include "common/handles_win.h"
 #include "ui/window_win.h"
 #include "ui/dialog_parts_win.h"
+#include "menu/menu_commands.h"
 
 // The menu's window class: one menu per logon, found by it.
 inline constexpr char kMenuClassName[] = "QuorvaneMenu";
 // Posted by a second start to the menu already open: read the list again and
 // come to the front.
 inline constexpr UINT kShowMenuMessage = WM_APP + 0x100;
+struct RssWindowEnvironment;
 
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.
@@ -49,6 +51,15 @@ public:
     void GetRssExit(bool updateAvailable);
     void ShowAgain();
 
+    // Every command from the keyboard and the context menu
+    // (menu_commands_win.cpp). RunCommand obeys the guards of the mouse
+    // forms and answers whether the command ran.
+    MenuCommandState CommandState() const;
+    bool RunCommand(MenuCommand command);
+    HMENU CreateContextMenu() const;  // the caller destroys it
+    POINT ContextMenuPoint() const;   // the keyboard form's place: under the selected row
+    void ShowContextMenu(POINT screen, bool fromKeyboard);
+
     // The design of each control in twips (left, top, width, height); the
     // list building changes some of them, the layout turns them into pixels.
     const RECT& DesignRect(Control control) const { return twips_[control]; }
@@ -75,8 +86,13 @@ private:
     bool RunProgram(const std::string& file, const std::string& parameters, const std::string& directory);
     void ShowAbout();
     void EndProgram();
+    RssWindowEnvironment RssEnvironment();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void DrawPicture(const DRAWITEMSTRUCT& item);
+    void ShowHelp();
+    void ShowGlobalOptions();
+    bool ListCommandKey(UINT message, WPARAM key);
+    void NameControls();
     static LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                             DWORD_PTR self);
 
@@ -100,6 +116,3 @@ private:
     bool refreshing_ = false;
     bool closing_ = false;
 };
-
-// The one menu window of the process, while it exists (frmGetRss reports to it).
-frmMain* MenuWindow();

@@ -79,6 +79,16 @@ void Tooltips::SetText(HWND control, const std::string& text) {
     ::SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+std::string Tooltips::Text(HWND control) const {
+    char text[1024] = {};
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.hwnd = owner_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    ::SendMessageA(tooltip_, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
 void FocusKeeper::OnActivate(HWND window, WPARAM wParam) {
     if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = ::GetFocus();

@@ -56,6 +56,7 @@ public:
     void Create(HWND owner, UINT dpi);
     void Add(HWND control, const std::string& text);
     void SetText(HWND control, const std::string& text);
+    std::string Text(HWND control) const;
     void SetDpi(UINT dpi);
     HWND Hwnd() const { return tooltip_; }
 

@@ -21,10 +21,23 @@ TEST(ParseCommandLine, DecidesWhatToShow) {
         {"-?", A::ShowUsage, ""},
         {"/h", A::ShowUsage, ""},
         {"-M /?", A::ShowUsage, ""},
+        {"--register", A::Register, ""},
+        {"/REGISTER", A::Register, ""},
+        {"-M --Unregister", A::Unregister, ""},
+        {"--unregister -M", A::Unregister, ""},
+        {"-register", A::Unknown, "-register"},
+        {"register", A::Unknown, "register"},
+        {"--registered", A::Unknown, "--registered"},
         {"-X", A::Unknown, "-X"},
         {"-M extra", A::Unknown, "extra"},
         {"-Menu", A::Unknown, "-Menu"},
         {"M", A::Unknown, "M"},
+        {"--data-path", A::ChooseDataPath, ""},
+        {"--Data-Path", A::ChooseDataPath, ""},
+        {"-M --data-path", A::ChooseDataPath, ""},
+        {"--data-path extra", A::Unknown, "extra"},
+        {"-data-path", A::Unknown, "-data-path"},
+        {"--data-path=C:\\x", A::Unknown, "--data-path=C:\\x"},
     };
     for (const auto& c : cases) {
         const CommandLine parsed = ParseCommandLine(c.arguments);

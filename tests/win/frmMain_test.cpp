@@ -2,11 +2,13 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup_win.h"
@@ -504,6 +506,241 @@ TEST_P(MenuStartupFault, EveryStepIsSkippedAndTheMenuOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuStartupFault, ::testing::ValuesIn(StartupFaults()),
                          [](const auto& param) { return param.param.name; });
+}  // namespace
+
+// The commands without the mouse: the context menu and the keys.
+namespace {
+
+// Drives the next popup menu of this process from another thread, as a user
+// at the keyboard would: waits for it, notes where it is and what it holds,
+// then presses keys in it.
+class PopupMenuDriver {
+public:
+    explicit PopupMenuDriver(std::vector<WPARAM> keys) {
+        thread_ = std::thread([this, keys = std::move(keys)] {
+            for (int i = 0; i < 500 && !stop_; ++i) {
+                HWND popup = ::FindWindowA("#32768", nullptr);
+                DWORD process = 0;
+                if (popup) ::GetWindowThreadProcessId(popup, &process);
+                if (popup && process == ::GetCurrentProcessId() && ::IsWindowVisible(popup)) {
+                    ::GetWindowRect(popup, &rect_);
+                    HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0));
+                    items_ = menu ? ::GetMenuItemCount(menu) : -1;
+                    for (WPARAM key : keys) {
+                        ::Sleep(50);
+                        ::PostMessageA(popup, WM_KEYDOWN, key, 0);
+                        ::PostMessageA(popup, WM_KEYUP, key, 0xC0000000);
+                    }
+                    shown_ = true;
+                    return;
+                }
+                ::Sleep(20);
+            }
+        });
+    }
+    ~PopupMenuDriver() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Shown() const { return shown_; }
+    RECT Rect() const { return rect_; }
+    int Items() const { return items_; }
+
+private:
+    std::thread thread_;
+    RECT rect_{};
+    int items_ = 0;
+    volatile bool shown_ = false;
+    volatile bool stop_ = false;
+};
+
+// Closes the next window that the menu owns, noting its caption.
+class OwnedWindowCloser {
+public:
+    explicit OwnedWindowCloser(HWND owner) {
+        thread_ = std::thread([this, owner] {
+            for (int i = 0; i < 500 && !stop_; ++i) {
+                found_ = nullptr;
+                ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), &Match, reinterpret_cast<LPARAM>(this));
+                if (found_ && ::GetWindow(found_, GW_OWNER) == owner) {
+                    char text[256] = {};
+                    ::GetWindowTextA(found_, text, sizeof(text));
+                    caption_ = text;
+                    ::PostMessageA(found_, WM_CLOSE, 0, 0);
+                    return;
+                }
+                ::Sleep(20);
+            }
+        });
+    }
+    ~OwnedWindowCloser() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string Caption() const { return caption_; }
+
+private:
+    static BOOL CALLBACK Match(HWND hwnd, LPARAM param) {
+        auto* self = reinterpret_cast<OwnedWindowCloser*>(param);
+        char className[64] = {};
+        ::GetClassNameA(hwnd, className, sizeof(className));
+        if (::IsWindowVisible(hwnd) && ::GetWindow(hwnd, GW_OWNER) && std::string(className) != "#32768" &&
+            std::string(className) != "tooltips_class32") {
+            self->found_ = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    std::thread thread_;
+    HWND found_ = nullptr;
+    std::string caption_;
+    volatile bool stop_ = false;
+};
+
+std::vector<std::string> MenuTexts(HMENU menu) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[128] = {};
+        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof(text), MF_BYPOSITION);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+UINT ItemState(HMENU menu, const char* text) {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char item[128] = {};
+        ::GetMenuStringA(menu, static_cast<UINT>(i), item, sizeof(item), MF_BYPOSITION);
+        if (std::string(item) == text) return ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+    ADD_FAILURE() << "no item " << text;
+    return 0;
+}
+
+TEST_F(MenuTest, ContextMenuOffersEveryCommandWithStartAsTheDefault) {
+    LoadStandardMenu();
+    HMENU menu = menu_->CreateContextMenu();
+    EXPECT_EQ(MenuTexts(menu), (std::vector<std::string>{"&Start\tEnter", "&Pin the menu", "", "&Refresh\tF5",
+                                                        "&Help\tF1", "&About...", "&Global Options...", "",
+                                                        "&Close\tEsc"}));
+    EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 0u);
+    EXPECT_FALSE(ItemState(menu, "&Pin the menu") & MF_CHECKED);
+    ::DestroyMenu(menu);
+
+    menu_->PinClick(0);
+    menu = menu_->CreateContextMenu();
+    EXPECT_TRUE(ItemState(menu, "&Pin the menu") & MF_CHECKED);
+    ::DestroyMenu(menu);
+
+    // While a modal window of the menu is up, only Pin and Close remain.
+    Shared().MenuBusy = true;
+    menu = menu_->CreateContextMenu();
+    for (const char* item : {"&Start\tEnter", "&Refresh\tF5", "&Help\tF1", "&About...", "&Global Options..."})
+        EXPECT_TRUE(ItemState(menu, item) & MF_GRAYED) << item;
+    EXPECT_FALSE(ItemState(menu, "&Close\tEsc") & MF_GRAYED);
+    ::DestroyMenu(menu);
+}
+
+TEST_F(MenuTest, MenuKeyOpensTheContextMenuAtTheSelectedRowAndStartsItsTool) {
+    LoadStandardMenu();
+    Key(VK_DOWN);
+    RECT row{};
+    ListView_GetItemRect(List(), 1, &row, LVIR_LABEL);
+    ::MapWindowPoints(List(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+    {
+        PopupMenuDriver driver({VK_DOWN, VK_RETURN});  // the first item: Start
+        Key(VK_APPS);
+        ASSERT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+        EXPECT_EQ(driver.Items(), 9);
+        EXPECT_NEAR(driver.Rect().top, row.bottom, 4);
+        EXPECT_GE(driver.Rect().left, row.left);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }, std::chrono::seconds(20)));
+    EXPECT_NE(Marker().find("BatchInvoicer.exe"), std::string::npos) << Marker();
+    EXPECT_TRUE(PumpUntil([&] { return MenuClosed(); }));
+}
+
+TEST_F(MenuTest, ShiftF10OpensTheContextMenuAndEscLeavesItWithoutACommand) {
+    LoadStandardMenu();
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    {
+        PopupMenuDriver driver({VK_ESCAPE});
+        ::SendMessageA(List(), WM_SYSKEYDOWN, VK_F10, 0);
+        ::SendMessageA(List(), WM_SYSKEYUP, VK_F10, 0xC0000000);
+        keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+        EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    }
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(MenuClosed());
+    EXPECT_EQ(Marker(), "");
+}
+
+TEST_F(MenuTest, RightClickOnTheListOpensTheContextMenu) {
+    LoadStandardMenu();
+    RECT client{};
+    ::GetClientRect(List(), &client);
+    const LPARAM below = MAKELPARAM(client.right / 2, client.bottom - 2);  // under the last row
+    PopupMenuDriver driver({VK_ESCAPE});
+    ::PostMessageA(List(), WM_RBUTTONDOWN, MK_RBUTTON, below);
+    ::PostMessageA(List(), WM_RBUTTONUP, 0, below);
+    EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(MenuClosed());
+    EXPECT_EQ(Marker(), "");
+}
+
+TEST_F(MenuTest, F5RefreshesAsTheTitleDoesUnlessAModalWindowIsUp) {
+    MRegistry::SaveProgramSetting("STOCKIMPORTER.EXE", "Cached words");
+    LoadStandardMenu();
+    Shared().MenuBusy = true;
+    Key(VK_F5);
+    EXPECT_EQ(Rows().front(), "Cached words");
+    Shared().MenuBusy = false;
+    Key(VK_F5);
+    EXPECT_EQ(Rows().front(), "Stock Importer - import stock records from CSV");
+    EXPECT_EQ(WindowText(Control(frmMain::lblMenu)), "Pelto Tools Menu");
+}
+
+TEST_F(MenuTest, F1OpensTheHelpDocumentOwnedByTheMenu) {
+    LoadStandardMenu();
+    Shared().RequestedDocument = "EULA";  // left over: F1 still means the help document
+    OwnedWindowCloser closer(menu_->Hwnd());
+    Key(VK_F1);
+    EXPECT_EQ(closer.Caption(), std::string(ProgramTitle()) + " - Help Document");
+    EXPECT_FALSE(MenuClosed());
+    EXPECT_TRUE(::IsWindowEnabled(menu_->Hwnd()));
+}
+
+TEST_F(MenuTest, CommandsOpenAboutAndGlobalOptionsAndPinAndClose) {
+    LoadStandardMenu();
+    {
+        OwnedWindowCloser closer(menu_->Hwnd());
+        EXPECT_TRUE(menu_->RunCommand(MenuCommand::GlobalOptions));
+        EXPECT_EQ(closer.Caption(), "Global Options");
+    }
+    {
+        OwnedWindowCloser closer(menu_->Hwnd());
+        EXPECT_TRUE(menu_->RunCommand(MenuCommand::About));
+        EXPECT_EQ(closer.Caption().rfind("About", 0), 0u) << closer.Caption();
+    }
+    EXPECT_TRUE(menu_->RunCommand(MenuCommand::Pin));
+    EXPECT_TRUE(menu_->Pinned());
+    EXPECT_EQ(ReadUserSetting("PinMenu"), "Y");
+    EXPECT_TRUE(menu_->RunCommand(MenuCommand::Pin));
+    EXPECT_FALSE(menu_->Pinned());
+    EXPECT_EQ(ReadUserSetting("PinMenu"), "N");
+
+    Shared().MenuBusy = true;
+    EXPECT_FALSE(menu_->RunCommand(MenuCommand::About));
+    EXPECT_FALSE(menu_->RunCommand(MenuCommand::Start));
+    EXPECT_EQ(Marker(), "");
+    EXPECT_TRUE(menu_->RunCommand(MenuCommand::Close));
+    EXPECT_TRUE(PumpUntil([&] { return MenuClosed(); }));
+}
 
 }  // namespace
 
@@ -595,6 +832,64 @@ TEST_F(MenuTest, ASecondStartReadsTheListAgainAndBringsTheMenuForward) {
     EXPECT_TRUE(PumpUntil([&] { return Rows().size() == 1; }));
     EXPECT_TRUE(::IsWindowVisible(menu_->Hwnd()));
     EXPECT_TRUE(::GetWindowLongA(menu_->Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(MenuTest, ScreenReadersReadANameForEveryControlThroughOleacc) {
+    LoadStandardMenu();
+    EXPECT_EQ(AccessibleNameOf(Control(frmMain::picPin0)), "Pin the menu");
+    EXPECT_EQ(AccessibleNameOf(Control(frmMain::picPin1)), "Unpin the menu");
+    EXPECT_EQ(AccessibleRoleOf(Control(frmMain::picPin0)), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(AccessibleNameOf(Control(frmMain::imgLogo)), "About Pelto Tools Menu");
+    EXPECT_EQ(AccessibleNameOf(List()), "Pelto tools");
+    EXPECT_EQ(AccessibleNameOf(Control(frmMain::picBulbR)), "Checking RSS feed for update");
+    EXPECT_EQ(AccessibleNameOf(Control(frmMain::picBulbY)), "Checking for Updates");
+    // The yellow bulb's name follows its tooltip when an update is found.
+    Shared().AvailableUpdate = "2.5.0";
+    menu_->GetRssExit(false);
+    Shared().MenuBusy = true;  // no About dialog from the report below
+    menu_->GetRssExit(true);
+    EXPECT_EQ(AccessibleNameOf(Control(frmMain::picBulbY)),
+              "A program update to 2.5.0 is available - Click the Bulb for details");
+    // The rows' own names come from the system's list object, which Wine
+    // does not give: not checked here.
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, HighContrastTurnsTheMenuDarkWhileItIsOpen) {
+    LoadStandardMenu();
+    RECT client{};
+    ::GetClientRect(menu_->Hwnd(), &client);
+    const int x = 2, y = client.bottom - 2;  // beside the list
+    const COLORREF before = PixelOf(menu_->Hwnd(), x, y);
+    HighContrastScope contrast;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(PixelOf(menu_->Hwnd(), x, y), HighContrastScope::kBackground) << std::hex << before;
+    EXPECT_EQ(ListView_GetBkColor(List()), HighContrastScope::kBackground);
+}
+
+}  // namespace
+
+namespace {
+
+// The yellow bulb's click has a keyboard form while the bulb shows.
+TEST_F(MenuTest, TheContextMenuOffersTheUpdateCheckWhileTheYellowBulbShows) {
+    LoadStandardMenu();
+    HMENU menu = menu_->CreateContextMenu();
+    EXPECT_EQ(::GetMenuItemCount(menu), 9);
+    ::DestroyMenu(menu);
+    EXPECT_FALSE(menu_->RunCommand(MenuCommand::CheckForUpdate));
+
+    Shared().AvailableUpdate = "2.5.0";
+    Shared().MenuBusy = true;  // no About dialog from the report below
+    menu_->GetRssExit(true);
+    Shared().MenuBusy = false;
+    menu = menu_->CreateContextMenu();
+    EXPECT_EQ(MenuTexts(menu)[2], "Check for &Update...");
+    EXPECT_FALSE(ItemState(menu, "Check for &Update...") & MF_GRAYED);
+    ::DestroyMenu(menu);
 }
 
 }  // namespace

@@ -9,37 +9,17 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
-
-std::string ReadAll(const std::string& path) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text(::GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
-    ::CloseHandle(file);
-    text.resize(got);
-    return text;
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
+using e2e::Check;
+using e2e::ReadAll;
+using e2e::WriteAll;
 
 struct FindMenu {
     DWORD process;
@@ -166,6 +146,17 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
     ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&menu));
     Check(menu.window == nullptr, "no menu before the agreement is accepted");
     if (agreement.window) ::PostMessageA(agreement.window, WM_CLOSE, 0, 0);
+    // Closing it unticked is confirmed first: the program cannot be used without it.
+    HWND box = nullptr;
+    for (int i = 0; i < 100 && !box; ++i) {
+        ::Sleep(100);
+        box = ::FindWindowA("#32770", nullptr);
+        DWORD owner = 0;
+        if (box) ::GetWindowThreadProcessId(box, &owner);
+        if (owner != info.dwProcessId) box = nullptr;
+    }
+    Check(box != nullptr, "closing the agreement unticked asks first");
+    if (box) ::PostMessageA(box, WM_COMMAND, IDYES, 0);
     bool menuSeen = false;
     bool exited = false;
     for (int i = 0; i < 150 && !exited; ++i) {
@@ -308,6 +299,64 @@ void CloseWhileAboutIsOpenEndsTheProgram(const std::string& root) {
     Check(EndOf(started, 15000) == 0, "WM_CLOSE to the menu under the About box: exit code 0");
 }
 
+// The keyboard alone: the Menu key opens the context menu under the selected
+// row, and its default item starts that row's tool.
+void KeyboardStartsATool(const std::string& root, const std::string& marker) {
+    ::DeleteFileA(marker.c_str());
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                          &info)) {
+        Check(false, "Quorvane.exe -M started for the keyboard");
+        return;
+    }
+    FindMenu find{info.dwProcessId, nullptr};
+    for (int i = 0; i < 300 && !find.window; ++i) {
+        ::Sleep(100);
+        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
+    }
+    HWND list = find.window ? ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
+    Check(list != nullptr, "the menu appeared for the keyboard");
+    HWND popup = nullptr;
+    if (list) {
+        ::Sleep(300);
+        ::PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(list, WM_KEYUP, VK_DOWN, 0xC0000000);
+        ::PostMessageA(list, WM_KEYDOWN, VK_APPS, 0);
+        ::PostMessageA(list, WM_KEYUP, VK_APPS, 0xC0000000);
+        for (int i = 0; i < 100 && !popup; ++i) {
+            ::Sleep(100);
+            popup = ::FindWindowA("#32768", nullptr);
+            DWORD owner = 0;
+            if (popup) ::GetWindowThreadProcessId(popup, &owner);
+            if (owner != info.dwProcessId || !::IsWindowVisible(popup)) popup = nullptr;
+        }
+    }
+    Check(popup != nullptr, "the Menu key opened the context menu");
+    if (popup) {
+        RECT menuRect{};
+        ::GetWindowRect(popup, &menuRect);
+        const RECT row = RowRect(info.hProcess, list, 1);
+        POINT below{row.left, row.bottom};
+        ::ClientToScreen(list, &below);
+        Check(std::abs(menuRect.top - below.y) <= 4, "under the selected row");
+        ::PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+        std::string text;
+        for (int i = 0; i < 300 && text.empty(); ++i) {
+            ::Sleep(100);
+            text = ReadAll(marker);
+        }
+        Check(text.find("BatchInvoicer.exe") != std::string::npos, "Start ran the selected tool: " + text);
+    }
+    const bool exited = ::WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
+    Check(exited, "the unpinned menu ended after the keyboard start");
+    if (!exited) ::TerminateProcess(info.hProcess, 1);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -399,6 +448,7 @@ int main(int argc, char** argv) {
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
 
+    KeyboardStartsATool(root, marker);
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
     NumericPinStillOpensTheMenu(root);
     ASecondStartHandsOverToTheOpenMenu(root, ini);
@@ -409,6 +459,6 @@ int main(int argc, char** argv) {
           "SAGE.INI starts its add-ins with the menu's own entry");
     if (savedIni.empty()) ::DeleteFileA(ini.c_str());
     else WriteAll(ini, savedIni);
-    std::printf("%d failure(s)\n", failures);
-    return failures == 0 ? 0 : 1;
+    std::printf("%d failure(s)\n", e2e::failures);
+    return e2e::failures == 0 ? 0 : 1;
 }

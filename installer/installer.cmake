@@ -1,0 +1,55 @@
+# The installer (NSIS) and the code signing of what ships. Included by the
+# top-level CMakeLists, where the product target lives.
+
+# Signing: a PKCS#12 file (with its password file), or a certificate and its
+# key. Nothing is signed when neither is given.
+set(QV_SIGN_PKCS12 "" CACHE FILEPATH "Code-signing certificate and key as PKCS#12")
+set(QV_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the password of the PKCS#12 file or the key")
+set(QV_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate (PEM or DER), with QV_SIGN_KEY")
+set(QV_SIGN_KEY "" CACHE FILEPATH "Private key of QV_SIGN_CERT")
+set(QV_SIGN_TIMESTAMP_URL "" CACHE STRING "Timestamp server address (optional)")
+
+set(QV_SIGNING OFF)
+if(QV_SIGN_PKCS12 OR (QV_SIGN_CERT AND QV_SIGN_KEY))
+  set(QV_SIGNING ON)
+elseif(QV_SIGN_CERT OR QV_SIGN_KEY)
+  message(FATAL_ERROR "QV_SIGN_CERT and QV_SIGN_KEY go together")
+endif()
+
+if(QV_SIGNING)
+  find_program(QV_OSSLSIGNCODE osslsigncode REQUIRED)
+  set(QV_SIGN_CONFIG ${CMAKE_BINARY_DIR}/signing.conf)
+  file(WRITE ${QV_SIGN_CONFIG}
+    "QV_SIGN_PKCS12='${QV_SIGN_PKCS12}'\nQV_SIGN_PASSWORD_FILE='${QV_SIGN_PASSWORD_FILE}'\n"
+    "QV_SIGN_CERT='${QV_SIGN_CERT}'\nQV_SIGN_KEY='${QV_SIGN_KEY}'\nQV_SIGN_TIMESTAMP_URL='${QV_SIGN_TIMESTAMP_URL}'\n")
+  set(QV_SIGN_COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_SIGN_CONFIG})
+  add_custom_command(TARGET Quorvane POST_BUILD COMMAND ${QV_SIGN_COMMAND} $<TARGET_FILE:Quorvane>
+    COMMENT "Signing Quorvane.exe")
+endif()
+
+# The version comes from the one definition the program itself is built with.
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/resources/version.h QV_VERSION_LINES
+  REGEX "^#define QV_VERSION_(MAJOR|MINOR|REVISION) ")
+foreach(part MAJOR MINOR REVISION)
+  string(REGEX REPLACE ".*#define QV_VERSION_${part} ([0-9]+).*" "\\1" QV_${part} "${QV_VERSION_LINES}")
+endforeach()
+set(QV_VERSION ${QV_MAJOR}.${QV_MINOR}.${QV_REVISION})
+
+find_program(QV_MAKENSIS makensis)
+if(NOT QV_MAKENSIS)
+  message(WARNING "makensis not found: no installer (scripts/setup.sh installs nsis)")
+  return()
+endif()
+set(QV_SETUP ${CMAKE_BINARY_DIR}/bin/QuorvaneSetup-${QV_VERSION}.exe)
+set(nsis_args -V2 -DVERSION=${QV_VERSION} -DBINDIR=${CMAKE_BINARY_DIR}/bin
+  -DDOCDIR=${CMAKE_SOURCE_DIR}/src/resources/docs -DICON=${CMAKE_SOURCE_DIR}/src/resources/art/quorvane.ico
+  -DOUTFILE=${QV_SETUP})
+if(QV_SIGNING)
+  list(APPEND nsis_args "-DSIGN=bash ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_SIGN_CONFIG}")
+endif()
+add_custom_command(OUTPUT ${QV_SETUP}
+  COMMAND ${QV_MAKENSIS} ${nsis_args} ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi
+  DEPENDS Quorvane ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf
+    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/scripts/sign.sh
+  COMMENT "Building QuorvaneSetup-${QV_VERSION}.exe" VERBATIM)
+add_custom_target(installer ALL DEPENDS ${QV_SETUP})

@@ -1,0 +1,186 @@
+; The Pelto Tools Menu's installer and uninstaller (NSIS 3, Modern UI 2).
+; Built by installer/CMakeLists.txt, which passes:
+;   VERSION      the program's version, e.g. 1.0.0 (from src/resources/version.h)
+;   BINDIR       the folder holding Quorvane.exe
+;   DOCDIR       the folder holding Help.rtf and Eula.rtf
+;   ICON         the program's icon
+;   OUTFILE      the installer to write
+;   SIGN         (optional) a command that signs the file named by its last argument
+;
+; Switches: /S silent, /D=folder (last, unquoted) the folder, and /UPDATE:
+; started by the menu's own update check, so the menu is started again once
+; the files are replaced.
+
+Unicode true
+ManifestDPIAware true
+RequestExecutionLevel admin
+SetCompressor lzma
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+!include "WinMessages.nsh"
+
+!define PRODUCT "Pelto Tools Menu"
+!define PUBLISHER "Pelto"
+!define EXE "Quorvane.exe"
+!define UNINSTALLER "Uninstall.exe"
+!define MENU_CLASS "QuorvaneMenu"
+!define ARP_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane"
+; The program's own machine-wide settings; the global section beside it is
+; shared with Pelto's other tools and stays.
+!define SETTINGS_KEY "SOFTWARE\Pelto\Quorvane"
+!define SETTINGS_PARENT "SOFTWARE\Pelto"
+!define ABOUT_URL "https://www.pelto.co.uk/"
+
+!ifdef SIGN
+  !finalize '${SIGN} "%1"' = 0
+  !uninstfinalize '${SIGN} "%1"' = 0
+!endif
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES32\Pelto\Quorvane"
+InstallDirRegKey HKLM "${ARP_KEY}" "InstallLocation"
+BrandingText "${PUBLISHER} ${PRODUCT} ${VERSION}"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved."
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${DOCDIR}\Eula.rtf"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start the Pelto Tools Menu"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartMenuProgram
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+; Asks a running menu to close (it ends cleanly on WM_CLOSE) and waits until
+; its window is gone and its program file can be replaced: up to 30 seconds.
+!macro CloseRunningMenu un
+Function ${un}CloseRunningMenu
+  Push $0
+  Push $1
+  StrCpy $1 0
+  ${Do}
+    FindWindow $0 "${MENU_CLASS}"
+    ${If} $0 = 0
+      ; The window is gone; the process may still be ending.
+      ClearErrors
+      ${IfNot} ${FileExists} "$INSTDIR\${EXE}"
+        ${Break}
+      ${EndIf}
+      FileOpen $0 "$INSTDIR\${EXE}" a
+      ${IfNot} ${Errors}
+        FileClose $0
+        ${Break}
+      ${EndIf}
+    ${Else}
+      SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000
+    ${EndIf}
+    IntOp $1 $1 + 1
+    ${If} $1 > 120
+      ${Break}
+    ${EndIf}
+    Sleep 250
+  ${Loop}
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro CloseRunningMenu ""
+!insertmacro CloseRunningMenu "un."
+
+Function StartMenuProgram
+  Exec '"$INSTDIR\${EXE}" -M'
+FunctionEnd
+
+Section "Pelto Tools Menu" SecMain
+  SectionIn RO
+  SetRegView 32
+  SetShellVarContext all
+  Call CloseRunningMenu
+
+  SetOutPath "$INSTDIR"
+  ; Stored as it is, so the publishing tool can read the release key that
+  ; the packaged program carries.
+  SetCompress off
+  File "${BINDIR}\${EXE}"
+  SetCompress auto
+  File "${DOCDIR}\Help.rtf"
+  File "${DOCDIR}\Eula.rtf"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "-M" "$INSTDIR\${EXE}" 0
+
+  WriteRegStr HKLM "${ARP_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${ARP_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${ARP_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${ARP_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
+  WriteRegStr HKLM "${ARP_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${ARP_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKLM "${ARP_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegStr HKLM "${ARP_KEY}" "URLInfoAbout" "${ABOUT_URL}"
+  WriteRegDWORD HKLM "${ARP_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${ARP_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${ARP_KEY}" "EstimatedSize" $0
+
+  ExecWait '"$INSTDIR\${EXE}" --register' $0
+  DetailPrint "Registering with Sage: exit code $0"
+  ${If} $0 == 3
+    MessageBox MB_OK|MB_ICONINFORMATION "Sage 50 Accounts' settings file SAGE.INI was not found, so the Pelto Tools Menu is not among Sage's add-ins yet.$\r$\n$\r$\nStart the Pelto Tools Menu once after Sage has been installed: it then adds itself." /SD IDOK
+  ${ElseIf} $0 != 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The Pelto Tools Menu could not be added to Sage's add-ins: SAGE.INI could not be changed (code $0).$\r$\n$\r$\nStart the Pelto Tools Menu once as an administrator to add it." /SD IDOK
+  ${EndIf}
+
+  ${GetParameters} $1
+  ClearErrors
+  ${GetOptions} $1 "/UPDATE" $2
+  ${IfNot} ${Errors}
+    Exec '"$INSTDIR\${EXE}" -M'
+  ${EndIf}
+SectionEnd
+
+Section "Uninstall"
+  SetRegView 32
+  SetShellVarContext all
+  Call un.CloseRunningMenu
+  ExecWait '"$INSTDIR\${EXE}" --unregister' $0
+  DetailPrint "Removing from Sage's add-ins: exit code $0"
+
+  Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\Help.rtf"
+  Delete "$INSTDIR\Eula.rtf"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  RMDir "$INSTDIR"
+  ; The maker's folder goes too once it is empty, but never a folder of another name.
+  ${GetParent} "$INSTDIR" $1
+  ${GetFileName} "$1" $2
+  ${If} $2 == "Pelto"
+    RMDir "$1"
+  ${EndIf}
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+
+  DeleteRegKey HKLM "${ARP_KEY}"
+  DeleteRegKey HKLM "${SETTINGS_KEY}"
+  DeleteRegKey /ifempty HKLM "${SETTINGS_PARENT}"
+SectionEnd

@@ -1,0 +1,118 @@
+#pragma once
+// Helpers of the end-to-end programs, which drive the real Quorvane.exe (and
+// its installer) from outside their processes.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <string>
+
+namespace e2e {
+
+inline int failures = 0;
+
+inline void Check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failures;
+}
+
+inline std::string ReadAll(const std::string& path) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text(::GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+    ::CloseHandle(file);
+    text.resize(got);
+    return text;
+}
+
+inline void WriteAll(const std::string& path, const std::string& text) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+inline std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    ::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+// The SAGE.INI that the program finds first, its folder made when missing.
+inline std::string SharedSageIni() {
+    const std::string folder = ShellFolder(CSIDL_COMMON_APPDATA) + "\\Sage\\Accounts";
+    ::SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    return folder + "\\SAGE.INI";
+}
+
+struct FindWindowOf {
+    DWORD process;
+    const char* className;
+    HWND window;
+};
+
+inline BOOL CALLBACK FindWindowOfProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindWindowOf*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    char name[64] = {};
+    ::GetClassNameA(hwnd, name, sizeof(name));
+    if ((find->process == 0 || owner == find->process) && std::string(name) == find->className &&
+        ::IsWindowVisible(hwnd)) {
+        find->window = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible top-level window of the class, in the process (any process when 0).
+inline HWND FindProcessWindow(DWORD process, const char* className) {
+    FindWindowOf find{process, className, nullptr};
+    ::EnumWindows(&FindWindowOfProc, reinterpret_cast<LPARAM>(&find));
+    return find.window;
+}
+
+// Starts a program; the process handle, or nullptr.
+inline HANDLE Start(const std::string& commandLine, const std::string& folder = {}) {
+    std::string command = commandLine;
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+        return nullptr;
+    ::CloseHandle(info.hThread);
+    return info.hProcess;
+}
+
+// Waits for the process to end; its exit code, or -1 when it did not end in
+// time (it is then ended) or could not be started.
+inline int Finish(HANDLE process, DWORD timeoutMs) {
+    if (!process) return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (::WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) {
+        ::GetExitCodeProcess(process, &code);
+    } else {
+        ::TerminateProcess(process, 1);
+        ::WaitForSingleObject(process, 5000);
+    }
+    ::CloseHandle(process);
+    return static_cast<int>(code);
+}
+
+inline int Run(const std::string& commandLine, DWORD timeoutMs) { return Finish(Start(commandLine), timeoutMs); }
+
+// Polls until done() holds; false when it did not within timeoutMs.
+template <typename Done>
+bool WaitUntil(Done done, DWORD timeoutMs) {
+    for (DWORD waited = 0;; waited += 100) {
+        if (done()) return true;
+        if (waited >= timeoutMs) return false;
+        ::Sleep(100);
+    }
+}
+
+}  // namespace e2e
