@@ -211,18 +211,32 @@ DWORD EndOf(Started& started, DWORD waitMs) {
 // an installer does, with WM_CLOSE) ends the program with exit code 0.
 void NumericPinStillOpensTheMenu(const std::string& root) {
     const char* user = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
+    const char* userGlobal = "Software\\VB and VBA Program Settings\\Pelto\\GlobalSettings";
     const char* machine = "SOFTWARE\\Pelto\\Quorvane";
     const DWORD one = 1;
-    const struct {
-        const char* name;
+    struct Value {
         HKEY root;
         const char* path;
-    } cases[] = {{"per user", HKEY_CURRENT_USER, user}, {"per machine", HKEY_LOCAL_MACHINE, machine}};
+        const char* name;
+        DWORD type;
+    };
+    const struct {
+        const char* name;
+        std::vector<Value> values;
+    } cases[] = {
+        {"a numeric PinMenu per user", {{HKEY_CURRENT_USER, user, "PinMenu", REG_DWORD}}},
+        {"a numeric PinMenu per machine", {{HKEY_LOCAL_MACHINE, machine, "PinMenu", REG_DWORD}}},
+        {"numbers and binary values in every start-up setting",
+         {{HKEY_CURRENT_USER, user, "PinMenu", REG_BINARY},
+          {HKEY_CURRENT_USER, user, "LastRssCheck", REG_DWORD},
+          {HKEY_CURRENT_USER, user, "NewRssVer", REG_BINARY},
+          {HKEY_CURRENT_USER, userGlobal, "NoUpCheck", REG_DWORD}}},
+    };
     for (const auto& c : cases) {
         ::RegDeleteKeyValueA(HKEY_CURRENT_USER, user, "PinMenu");
-        ::RegSetKeyValueA(c.root, c.path, "PinMenu", REG_DWORD, &one, sizeof(one));
+        for (const Value& v : c.values) ::RegSetKeyValueA(v.root, v.path, v.name, v.type, &one, sizeof(one));
         Started started = StartMenu(root);
-        Check(started.menu != nullptr, std::string("a numeric PinMenu ") + c.name + ": the menu appeared");
+        Check(started.menu != nullptr, std::string(c.name) + ": the menu appeared");
         if (started.menu) {
             HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
             Check(ReadRows(started.info.hProcess, list).size() == 2, "with its tools");
@@ -232,7 +246,7 @@ void NumericPinStillOpensTheMenu(const std::string& root) {
             ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
         }
         Check(EndOf(started, 15000) == 0, "closed with WM_CLOSE: exit code 0");
-        ::RegDeleteKeyValueA(c.root, c.path, "PinMenu");
+        for (const Value& v : c.values) ::RegDeleteKeyValueA(v.root, v.path, v.name);
     }
     ::RegSetKeyValueA(HKEY_CURRENT_USER, user, "PinMenu", REG_SZ, "N", 2);
 }
