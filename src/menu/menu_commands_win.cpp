@@ -70,6 +70,7 @@ void frmMain::ShowContextMenu(POINT screen, bool fromKeyboard) {
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0, Hwnd(), nullptr));
     ::DestroyMenu(menu);
     ::PostMessageA(Hwnd(), WM_NULL, 0, 0);
+    launchArmed_ = false;  // a right-click on the list armed it; its release went to the menu
     if (chosen > kCommandBase) RunCommand(static_cast<MenuCommand>(chosen - kCommandBase));
 }
 

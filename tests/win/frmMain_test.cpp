@@ -679,15 +679,25 @@ TEST_F(MenuTest, ShiftF10OpensTheContextMenuAndEscLeavesItWithoutACommand) {
     EXPECT_EQ(Marker(), "");
 }
 
-TEST_F(MenuTest, RightClickOnTheListOpensTheContextMenu) {
+TEST_F(MenuTest, RightClickOnTheListOrTheBackgroundOpensTheContextMenu) {
     LoadStandardMenu();
     RECT client{};
     ::GetClientRect(List(), &client);
     const LPARAM below = MAKELPARAM(client.right / 2, client.bottom - 2);  // under the last row
-    PopupMenuDriver driver({VK_ESCAPE});
-    ::PostMessageA(List(), WM_RBUTTONDOWN, MK_RBUTTON, below);
-    ::PostMessageA(List(), WM_RBUTTONUP, 0, below);
-    EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    {
+        PopupMenuDriver driver({VK_ESCAPE});
+        ::PostMessageA(List(), WM_RBUTTONDOWN, MK_RBUTTON, below);
+        ::PostMessageA(List(), WM_RBUTTONUP, 0, below);
+        EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    }
+    {
+        ::GetClientRect(menu_->Hwnd(), &client);
+        const LPARAM margin = MAKELPARAM(2, client.bottom - 2);  // beside the list
+        PopupMenuDriver driver({VK_ESCAPE});
+        ::PostMessageA(menu_->Hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, margin);
+        ::PostMessageA(menu_->Hwnd(), WM_RBUTTONUP, 0, margin);
+        EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    }
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_FALSE(MenuClosed());
     EXPECT_EQ(Marker(), "");
