@@ -10,6 +10,7 @@
 #include "common/shared_values.h"
 #include "dialogs/frmGlobal_win.h"
 #include "dialogs/frmHelp_win.h"
+#include "dialogs/frmPath_win.h"
 #include "ui/accessible_win.h"
 #include "ui/keyboard_win.h"
 
@@ -97,6 +98,9 @@ bool frmMain::RunCommand(MenuCommand command) {
         return true;
     case MenuCommand::GlobalOptions:
         ShowGlobalOptions();
+        return true;
+    case MenuCommand::CompanyDataPath:
+        RunDataPathDialog(Hwnd());
         return true;
     case MenuCommand::Close:
         ::PostMessageA(Hwnd(), WM_CLOSE, 0, 0);

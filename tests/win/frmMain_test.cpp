@@ -621,7 +621,8 @@ TEST_F(MenuTest, ContextMenuOffersEveryCommandWithStartAsTheDefault) {
     LoadStandardMenu();
     HMENU menu = menu_->CreateContextMenu();
     EXPECT_EQ(MenuTexts(menu), (std::vector<std::string>{"&Start\tEnter", "&Pin the menu", "", "&Refresh\tF5",
-                                                        "&Help\tF1", "&About...", "&Global Options...", "",
+                                                        "&Help\tF1", "&About...", "&Global Options...",
+                                                        "Company &Data Path...", "",
                                                         "&Close\tEsc"}));
     EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 0u);
     EXPECT_FALSE(ItemState(menu, "&Pin the menu") & MF_CHECKED);
@@ -635,7 +636,8 @@ TEST_F(MenuTest, ContextMenuOffersEveryCommandWithStartAsTheDefault) {
     // While a modal window of the menu is up, only Pin and Close remain.
     Shared().MenuBusy = true;
     menu = menu_->CreateContextMenu();
-    for (const char* item : {"&Start\tEnter", "&Refresh\tF5", "&Help\tF1", "&About...", "&Global Options..."})
+    for (const char* item : {"&Start\tEnter", "&Refresh\tF5", "&Help\tF1", "&About...", "&Global Options...",
+                             "Company &Data Path..."})
         EXPECT_TRUE(ItemState(menu, item) & MF_GRAYED) << item;
     EXPECT_FALSE(ItemState(menu, "&Close\tEsc") & MF_GRAYED);
     ::DestroyMenu(menu);
@@ -651,7 +653,7 @@ TEST_F(MenuTest, MenuKeyOpensTheContextMenuAtTheSelectedRowAndStartsItsTool) {
         PopupMenuDriver driver({VK_DOWN, VK_RETURN});  // the first item: Start
         Key(VK_APPS);
         ASSERT_TRUE(PumpUntil([&] { return driver.Shown(); }));
-        EXPECT_EQ(driver.Items(), 9);
+        EXPECT_EQ(driver.Items(), 10);
         EXPECT_NEAR(driver.Rect().top, row.bottom, 4);
         EXPECT_GE(driver.Rect().left, row.left);
     }
@@ -731,6 +733,11 @@ TEST_F(MenuTest, CommandsOpenAboutAndGlobalOptionsAndPinAndClose) {
         OwnedWindowCloser closer(menu_->Hwnd());
         EXPECT_TRUE(menu_->RunCommand(MenuCommand::GlobalOptions));
         EXPECT_EQ(closer.Caption(), "Global Options");
+    }
+    {
+        OwnedWindowCloser closer(menu_->Hwnd());
+        EXPECT_TRUE(menu_->RunCommand(MenuCommand::CompanyDataPath));
+        EXPECT_EQ(closer.Caption(), "Sage Data Path");
     }
     {
         OwnedWindowCloser closer(menu_->Hwnd());
@@ -888,7 +895,7 @@ namespace {
 TEST_F(MenuTest, TheContextMenuOffersTheUpdateCheckWhileTheYellowBulbShows) {
     LoadStandardMenu();
     HMENU menu = menu_->CreateContextMenu();
-    EXPECT_EQ(::GetMenuItemCount(menu), 9);
+    EXPECT_EQ(::GetMenuItemCount(menu), 10);
     ::DestroyMenu(menu);
     EXPECT_FALSE(menu_->RunCommand(MenuCommand::CheckForUpdate));
 
