@@ -15,6 +15,7 @@
 #include "common/library_win.h"
 #include "common/shared_values.h"
 #include "dialogs/frmHelp_win.h"
+#include "dialog_support_win.h"
 #include "menu/frmMain_win.h"
 #include "settings/registry_memory.h"
 #include "settings/registry_win.h"
@@ -243,6 +244,24 @@ TEST_F(MenuTest, RightButtonOnTheTitleRereadsEveryDescription) {
     EXPECT_EQ(Rows().front(), "Stock Importer - import stock records from CSV");
     EXPECT_EQ(WindowText(Control(frmMain::lblMenu)), "Pelto Tools Menu");
     EXPECT_EQ(MRegistry::GetUserSetting("STOCKIMPORTER.EXE", ""), "Stock Importer - import stock records from CSV");
+}
+
+TEST_F(MenuTest, ARefreshOfManyToolsShowsThePleaseWaitNoticeForItsLength) {
+    for (const int tools : {3, 8}) {
+        std::string section;
+        for (int n = 1; n <= tools; ++n) {
+            const std::string tool = "Tool" + std::to_string(n);
+            section += ToolLine(n, ("Pelto " + tool).c_str(), tool.c_str());
+        }
+        WriteIni(section);
+        Load();
+        ASSERT_EQ(Rows().size(), static_cast<std::size_t>(tools));
+        dialog_test::WindowWatch watch("QuorvanePleaseWait");
+        menu_->TitleMouseUp(2);
+        EXPECT_EQ(watch.created, tools >= 8 ? 1 : 0) << tools;
+        EXPECT_EQ(watch.destroyed, watch.created) << "gone when the refresh ends";
+        menu_.reset();
+    }
 }
 
 TEST_F(MenuTest, EscClosesTheMenu) {
