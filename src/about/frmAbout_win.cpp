@@ -1,6 +1,7 @@
 #include "about/frmAbout_win.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "resources/version.h"
 #include "sage/sage_detect_win.h"
 #include "settings/settings.h"
+#include "ui/accessible_win.h"
 #include "ui/colours_win.h"
 #include "ui/keyboard_win.h"
 
@@ -217,6 +219,7 @@ void frmAbout::CreateControls() {
     }
     ::SetWindowSubclass(controls_[cmdWebUpdate], &frmAbout::ButtonSubclass, kSubclassId,
                         reinterpret_cast<DWORD_PTR>(this));
+    SetAccessibleName(controls_[Image1], "Pelto logo", ROLE_SYSTEM_GRAPHIC);  // a picture has no text to read
     // The links take the focus too, after the three buttons in the tab order.
     for (const ControlDesign& d : kDesign)
         if (d.look == Look::Link) {

@@ -31,6 +31,7 @@ constexpr CommandRow kCommands[] = {
     {MenuCommand::Help, "&Help\tF1", false, false, NotBusy, Never},
     {MenuCommand::About, "&About...", false, false, NotBusy, Never},
     {MenuCommand::GlobalOptions, "&Global Options...", false, false, NotBusy, Never},
+    {MenuCommand::CompanyDataPath, "Company &Data Path...", false, false, NotBusy, Never},
     {MenuCommand::Close, "&Close\tEsc", true, false, Always, Never},
 };
 

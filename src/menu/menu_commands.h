@@ -15,6 +15,7 @@ enum class MenuCommand {
     Help,
     About,
     GlobalOptions,
+    CompanyDataPath,
     Close,
 };
 

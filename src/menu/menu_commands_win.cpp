@@ -10,6 +10,7 @@
 #include "common/shared_values.h"
 #include "dialogs/frmGlobal_win.h"
 #include "dialogs/frmHelp_win.h"
+#include "dialogs/frmPath_win.h"
 #include "ui/accessible_win.h"
 #include "ui/keyboard_win.h"
 
@@ -70,6 +71,7 @@ void frmMain::ShowContextMenu(POINT screen, bool fromKeyboard) {
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0, Hwnd(), nullptr));
     ::DestroyMenu(menu);
     ::PostMessageA(Hwnd(), WM_NULL, 0, 0);
+    launchArmed_ = false;  // a right-click on the list armed it; its release went to the menu
     if (chosen > kCommandBase) RunCommand(static_cast<MenuCommand>(chosen - kCommandBase));
 }
 
@@ -96,6 +98,9 @@ bool frmMain::RunCommand(MenuCommand command) {
         return true;
     case MenuCommand::GlobalOptions:
         ShowGlobalOptions();
+        return true;
+    case MenuCommand::CompanyDataPath:
+        RunDataPathDialog(Hwnd());
         return true;
     case MenuCommand::Close:
         ::PostMessageA(Hwnd(), WM_CLOSE, 0, 0);

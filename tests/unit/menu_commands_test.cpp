@@ -18,7 +18,7 @@ TEST(MenuCommands, ListsEveryCommandInOrderWithStartAsTheDefault) {
     const auto items = ContextMenuItems(MenuCommandState{true, false, false, false});
     const MenuCommand order[] = {MenuCommand::Start, MenuCommand::Pin,           MenuCommand::Refresh,
                                  MenuCommand::Help,  MenuCommand::About,         MenuCommand::GlobalOptions,
-                                 MenuCommand::Close};
+                                 MenuCommand::CompanyDataPath, MenuCommand::Close};
     ASSERT_EQ(items.size(), std::size(order));
     int defaults = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -41,7 +41,7 @@ TEST(MenuCommands, CheckForUpdateIsOfferedOnlyWhileAnUpdateIsKnown) {
     EXPECT_FALSE(MenuCommandAllowed(MenuCommand::CheckForUpdate, state));
     state.updateKnown = true;
     const auto items = ContextMenuItems(state);
-    ASSERT_EQ(items.size(), 8u);
+    ASSERT_EQ(items.size(), 9u);
     EXPECT_EQ(items[2].command, MenuCommand::CheckForUpdate);  // after Pin
     EXPECT_TRUE(items[2].enabled);
     state.busy = true;
@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"AboutWhileBusy", {true, false, true, false}, MenuCommand::About, false},
                       GuardCase{"AboutWhileRefreshing", {true, false, false, true}, MenuCommand::About, true},
                       GuardCase{"OptionsWhileBusy", {true, false, true, false}, MenuCommand::GlobalOptions, false},
+                      GuardCase{"DataPathWhileBusy", {true, false, true, false}, MenuCommand::CompanyDataPath, false},
                       GuardCase{"PinWhileBusy", {true, false, true, false}, MenuCommand::Pin, true},
                       GuardCase{"CloseWhileBusy", {false, false, true, true}, MenuCommand::Close, true},
                       GuardCase{"UnknownCommand", {true, false, false, false}, MenuCommand::None, false}),

@@ -281,4 +281,32 @@ inline std::string TooltipText(HWND owner, HWND tool) {
     return {};
 }
 
+// Windows of a class created and destroyed on this thread while it is alive.
+class WindowWatch {
+public:
+    explicit WindowWatch(const char* className) : className_(className) {
+        current_ = this;
+        hook_ = ::SetWindowsHookExA(WH_CBT, &WindowWatch::Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~WindowWatch() {
+        ::UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    int created = 0;
+    int destroyed = 0;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if ((code == HCBT_CREATEWND || code == HCBT_DESTROYWND) && current_) {
+            char name[64] = {};
+            ::GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof(name));
+            if (current_->className_ == name) ++(code == HCBT_CREATEWND ? current_->created : current_->destroyed);
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    std::string className_;
+    HHOOK hook_ = nullptr;
+    static inline WindowWatch* current_ = nullptr;
+};
+
 }  // namespace dialog_test

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -810,6 +811,18 @@ TEST_F(AboutTest, HighContrastDrawsInTheSystemColoursAndFollowsAChangeWhileOpen)
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(PixelOf(window, x, y), RGB(255, 255, 255));
     EXPECT_EQ(ColoursOf(window, Control(lblWeb)).text, RGB(0, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AboutTest, ScreenReadersReadThePictureAndTheLinksByName) {
+    Load();
+    EXPECT_EQ(AccessibleNameOf(Control(Image1)), "Pelto logo");
+    EXPECT_EQ(AccessibleRoleOf(Control(Image1)), ROLE_SYSTEM_GRAPHIC);
+    EXPECT_EQ(AccessibleNameOf(Control(lblWeb)), "Your Pelto Reseller");
+    EXPECT_EQ(AccessibleNameOf(Control(cmdWebUpdate)), "Check for Update");
 }
 
 }  // namespace

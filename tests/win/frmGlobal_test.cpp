@@ -309,7 +309,10 @@ TEST_F(GlobalTest, TestReportsWhatTheApplicationObjectReturns) {
     RunningSage running("QvGlobalTest.Application");
     ASSERT_TRUE(running.Running());
     Load();
+    WindowWatch notice("QuorvanePleaseWait");
     Click(options_->cmdTest());
+    EXPECT_EQ(notice.created, 1) << "asking Sage may start it: the please-wait notice covers it";
+    EXPECT_EQ(notice.destroyed, 1) << "and is gone after it";
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].caption, "Sage Application Object");
     EXPECT_EQ(boxes_.boxes[0].text,

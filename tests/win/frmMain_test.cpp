@@ -15,6 +15,7 @@
 #include "common/library_win.h"
 #include "common/shared_values.h"
 #include "dialogs/frmHelp_win.h"
+#include "dialog_support_win.h"
 #include "menu/frmMain_win.h"
 #include "settings/registry_memory.h"
 #include "settings/registry_win.h"
@@ -243,6 +244,24 @@ TEST_F(MenuTest, RightButtonOnTheTitleRereadsEveryDescription) {
     EXPECT_EQ(Rows().front(), "Stock Importer - import stock records from CSV");
     EXPECT_EQ(WindowText(Control(frmMain::lblMenu)), "Pelto Tools Menu");
     EXPECT_EQ(MRegistry::GetUserSetting("STOCKIMPORTER.EXE", ""), "Stock Importer - import stock records from CSV");
+}
+
+TEST_F(MenuTest, ARefreshOfManyToolsShowsThePleaseWaitNoticeForItsLength) {
+    for (const int tools : {3, 8}) {
+        std::string section;
+        for (int n = 1; n <= tools; ++n) {
+            const std::string tool = "Tool" + std::to_string(n);
+            section += ToolLine(n, ("Pelto " + tool).c_str(), tool.c_str());
+        }
+        WriteIni(section);
+        Load();
+        ASSERT_EQ(Rows().size(), static_cast<std::size_t>(tools));
+        dialog_test::WindowWatch watch("QuorvanePleaseWait");
+        menu_->TitleMouseUp(2);
+        EXPECT_EQ(watch.created, tools >= 8 ? 1 : 0) << tools;
+        EXPECT_EQ(watch.destroyed, watch.created) << "gone when the refresh ends";
+        menu_.reset();
+    }
 }
 
 TEST_F(MenuTest, EscClosesTheMenu) {
@@ -621,7 +640,8 @@ TEST_F(MenuTest, ContextMenuOffersEveryCommandWithStartAsTheDefault) {
     LoadStandardMenu();
     HMENU menu = menu_->CreateContextMenu();
     EXPECT_EQ(MenuTexts(menu), (std::vector<std::string>{"&Start\tEnter", "&Pin the menu", "", "&Refresh\tF5",
-                                                        "&Help\tF1", "&About...", "&Global Options...", "",
+                                                        "&Help\tF1", "&About...", "&Global Options...",
+                                                        "Company &Data Path...", "",
                                                         "&Close\tEsc"}));
     EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 0u);
     EXPECT_FALSE(ItemState(menu, "&Pin the menu") & MF_CHECKED);
@@ -635,7 +655,8 @@ TEST_F(MenuTest, ContextMenuOffersEveryCommandWithStartAsTheDefault) {
     // While a modal window of the menu is up, only Pin and Close remain.
     Shared().MenuBusy = true;
     menu = menu_->CreateContextMenu();
-    for (const char* item : {"&Start\tEnter", "&Refresh\tF5", "&Help\tF1", "&About...", "&Global Options..."})
+    for (const char* item : {"&Start\tEnter", "&Refresh\tF5", "&Help\tF1", "&About...", "&Global Options...",
+                             "Company &Data Path..."})
         EXPECT_TRUE(ItemState(menu, item) & MF_GRAYED) << item;
     EXPECT_FALSE(ItemState(menu, "&Close\tEsc") & MF_GRAYED);
     ::DestroyMenu(menu);
@@ -651,7 +672,7 @@ TEST_F(MenuTest, MenuKeyOpensTheContextMenuAtTheSelectedRowAndStartsItsTool) {
         PopupMenuDriver driver({VK_DOWN, VK_RETURN});  // the first item: Start
         Key(VK_APPS);
         ASSERT_TRUE(PumpUntil([&] { return driver.Shown(); }));
-        EXPECT_EQ(driver.Items(), 9);
+        EXPECT_EQ(driver.Items(), 10);
         EXPECT_NEAR(driver.Rect().top, row.bottom, 4);
         EXPECT_GE(driver.Rect().left, row.left);
     }
@@ -679,15 +700,25 @@ TEST_F(MenuTest, ShiftF10OpensTheContextMenuAndEscLeavesItWithoutACommand) {
     EXPECT_EQ(Marker(), "");
 }
 
-TEST_F(MenuTest, RightClickOnTheListOpensTheContextMenu) {
+TEST_F(MenuTest, RightClickOnTheListOrTheBackgroundOpensTheContextMenu) {
     LoadStandardMenu();
     RECT client{};
     ::GetClientRect(List(), &client);
     const LPARAM below = MAKELPARAM(client.right / 2, client.bottom - 2);  // under the last row
-    PopupMenuDriver driver({VK_ESCAPE});
-    ::PostMessageA(List(), WM_RBUTTONDOWN, MK_RBUTTON, below);
-    ::PostMessageA(List(), WM_RBUTTONUP, 0, below);
-    EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    {
+        PopupMenuDriver driver({VK_ESCAPE});
+        ::PostMessageA(List(), WM_RBUTTONDOWN, MK_RBUTTON, below);
+        ::PostMessageA(List(), WM_RBUTTONUP, 0, below);
+        EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    }
+    {
+        ::GetClientRect(menu_->Hwnd(), &client);
+        const LPARAM margin = MAKELPARAM(2, client.bottom - 2);  // beside the list
+        PopupMenuDriver driver({VK_ESCAPE});
+        ::PostMessageA(menu_->Hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, margin);
+        ::PostMessageA(menu_->Hwnd(), WM_RBUTTONUP, 0, margin);
+        EXPECT_TRUE(PumpUntil([&] { return driver.Shown(); }));
+    }
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_FALSE(MenuClosed());
     EXPECT_EQ(Marker(), "");
@@ -721,6 +752,11 @@ TEST_F(MenuTest, CommandsOpenAboutAndGlobalOptionsAndPinAndClose) {
         OwnedWindowCloser closer(menu_->Hwnd());
         EXPECT_TRUE(menu_->RunCommand(MenuCommand::GlobalOptions));
         EXPECT_EQ(closer.Caption(), "Global Options");
+    }
+    {
+        OwnedWindowCloser closer(menu_->Hwnd());
+        EXPECT_TRUE(menu_->RunCommand(MenuCommand::CompanyDataPath));
+        EXPECT_EQ(closer.Caption(), "Sage Data Path");
     }
     {
         OwnedWindowCloser closer(menu_->Hwnd());
@@ -878,7 +914,7 @@ namespace {
 TEST_F(MenuTest, TheContextMenuOffersTheUpdateCheckWhileTheYellowBulbShows) {
     LoadStandardMenu();
     HMENU menu = menu_->CreateContextMenu();
-    EXPECT_EQ(::GetMenuItemCount(menu), 9);
+    EXPECT_EQ(::GetMenuItemCount(menu), 10);
     ::DestroyMenu(menu);
     EXPECT_FALSE(menu_->RunCommand(MenuCommand::CheckForUpdate));
 
