@@ -105,6 +105,29 @@ inline int Finish(HANDLE process, DWORD timeoutMs) {
 
 inline int Run(const std::string& commandLine, DWORD timeoutMs) { return Finish(Start(commandLine), timeoutMs); }
 
+inline constexpr char kArpKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvane";
+inline constexpr char kUserKey[] = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
+
+// A REG_SZ as text, a REG_DWORD in decimal; "<none>" when missing. view is
+// KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0.
+inline std::string RegistryText(HKEY root, const char* key, const char* name, REGSAM view) {
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return "<none>";
+    char data[4096] = {};
+    DWORD size = sizeof(data) - 1, type = 0;
+    const LONG got = ::RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    ::RegCloseKey(opened);
+    if (got != ERROR_SUCCESS) return "<none>";
+    if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(data));
+    return type == REG_SZ || type == REG_EXPAND_SZ ? std::string(data) : "<type " + std::to_string(type) + ">";
+}
+
+inline int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 // Polls until done() holds; false when it did not within timeoutMs.
 template <typename Done>
 bool WaitUntil(Done done, DWORD timeoutMs) {

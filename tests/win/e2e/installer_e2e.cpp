@@ -20,10 +20,12 @@ using e2e::Check;
 
 namespace {
 
-const char kArpKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvane";
+using e2e::CountOf;
+using e2e::kArpKey;
+using e2e::kUserKey;
+
 const char kMachineKey[] = "SOFTWARE\\Pelto\\Quorvane";
 const char kMachineGlobalKey[] = "SOFTWARE\\Pelto\\GlobalSettings";
-const char kUserKey[] = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
 const char kMarker[] = "QvInstallerTest";  // a value of the test's own in each scope
 
 bool KeyExists(HKEY root, const char* key, REGSAM view = KEY_WOW64_32KEY) {
@@ -33,17 +35,8 @@ bool KeyExists(HKEY root, const char* key, REGSAM view = KEY_WOW64_32KEY) {
     return true;
 }
 
-// A REG_SZ as text, a REG_DWORD in decimal; "<none>" when missing.
 std::string Value(HKEY root, const char* key, const char* name, REGSAM view = KEY_WOW64_32KEY) {
-    HKEY opened = nullptr;
-    if (::RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return "<none>";
-    char data[1024] = {};
-    DWORD size = sizeof(data) - 1, type = 0;
-    const LONG got = ::RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    ::RegCloseKey(opened);
-    if (got != ERROR_SUCCESS) return "<none>";
-    if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(data));
-    return type == REG_SZ || type == REG_EXPAND_SZ ? std::string(data) : "<type " + std::to_string(type) + ">";
+    return e2e::RegistryText(root, key, name, view);
 }
 
 void SetValue(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view = KEY_WOW64_32KEY) {
@@ -62,12 +55,6 @@ bool FileThere(const std::string& path) {
 bool FolderThere(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 std::string OwnEntry(const std::string& folder) {
