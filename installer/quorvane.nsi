@@ -3,6 +3,7 @@
 ;   VERSION      the program's version, e.g. 1.0.0 (from src/resources/version.h)
 ;   BINDIR       the folder holding Quorvane.exe
 ;   DOCDIR       the folder holding Help.rtf and Eula.rtf
+;   LICENCE      the agreement as the licence page shows it
 ;   ICON         the program's icon
 ;   OUTFILE      the installer to write
 ;   SIGN         (optional) a command that signs the file named by its last argument
@@ -42,7 +43,7 @@ Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES32\Pelto\Quorvane"
 InstallDirRegKey HKLM "${ARP_KEY}" "InstallLocation"
-BrandingText "${PUBLISHER} ${PRODUCT} ${VERSION}"
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
@@ -59,8 +60,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
+!define MUI_WELCOMEPAGE_TEXT "Setup will install the Pelto Tools Menu ${VERSION}, the menu of Pelto's tools that Sage 50 Accounts shows among its add-ins.$\r$\n$\r$\nA Pelto Tools Menu that is running will be closed.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${DOCDIR}\Eula.rtf"
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
