@@ -76,6 +76,48 @@ inline HWND FindProcessWindow(DWORD process, const char* className) {
     return find.window;
 }
 
+struct FindText {
+    const std::string* text;
+    HWND found;
+};
+
+inline BOOL CALLBACK FindTextProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindText*>(param);
+    char buffer[256] = {};
+    ::GetWindowTextA(hwnd, buffer, sizeof(buffer));
+    if (*find->text == buffer) {
+        find->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A child (at any depth) whose text is text.
+inline HWND FindChildByText(HWND parent, const std::string& text) {
+    FindText find{&text, nullptr};
+    ::EnumChildWindows(parent, &FindTextProc, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+// A visible dialog of the process with the caption, other than except: a
+// message box, or an installer's own window.
+inline HWND FindMessageBox(DWORD process, const char* caption, HWND except = nullptr) {
+    HWND box = nullptr;
+    for (HWND w = ::FindWindowExA(nullptr, nullptr, "#32770", caption); w;
+         w = ::FindWindowExA(nullptr, w, "#32770", caption)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == process && w != except && ::IsWindowVisible(w)) box = w;
+    }
+    return box;
+}
+
+inline std::string MessageText(HWND box) {
+    char text[2048] = {};
+    ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+    return text;
+}
+
 // Starts a program; the process handle, or nullptr.
 inline HANDLE Start(const std::string& commandLine, const std::string& folder = {}) {
     std::string command = commandLine;

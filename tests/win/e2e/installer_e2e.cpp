@@ -81,6 +81,42 @@ void Uninstall(const std::string& folder) {
           "the program folder and the Add/Remove Programs entry are gone");
 }
 
+// Next (or Install, or Finish) on the installer's window.
+void PressNext(HWND setup) {
+    ::PostMessageA(setup, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(setup, 1)));
+}
+
+// Welcome, licence (I Agree), folder (Install), the message about SAGE.INI,
+// and the finish page with "Start the Pelto Tools Menu" unticked.
+void InstallThroughThePages(const std::string& setup) {
+    HANDLE process = e2e::Start("\"" + setup + "\"");
+    const DWORD id = process ? ::GetProcessId(process) : 0;
+    const char* caption = "Pelto Tools Menu Setup";
+    HWND window = nullptr;
+    e2e::WaitUntil([&] { return (window = e2e::FindMessageBox(id, caption)) != nullptr; }, 30000);
+    Check(window != nullptr, "the installer's window opens");
+    if (!window) {
+        e2e::Finish(process, 0);
+        return;
+    }
+    for (const char* page : {"Welcome", "License Agreement", "Choose Install Location"}) {
+        ::Sleep(1000);
+        std::printf("     %s: Next\n", page);
+        PressNext(window);
+    }
+    HWND box = nullptr;
+    e2e::WaitUntil([&] { return (box = e2e::FindMessageBox(id, caption, window)) != nullptr; }, 60000);
+    const std::string text = box ? e2e::MessageText(box) : "";
+    Check(text.find("SAGE.INI was not found") != std::string::npos, "the user is told: " + text);
+    if (box) ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    HWND start = nullptr;
+    e2e::WaitUntil([&] { return (start = e2e::FindChildByText(window, "Start the Pelto Tools Menu")) != nullptr; }, 30000);
+    Check(start != nullptr, "the finish page offers to start the menu");
+    if (start) ::SendMessageA(start, BM_SETCHECK, BST_UNCHECKED, 0);
+    PressNext(window);
+    Check(e2e::Finish(process, 60000) == 0, "Finish ends the installer with exit code 0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +215,12 @@ int main(int argc, char** argv) {
     Uninstall(custom);
     Check(FolderThere("C:\\QvInstall"), "a parent folder of another name stays");
     ::RemoveDirectoryA("C:\\QvInstall");
+
+    // 5. The same through the pages: the user is told that the menu is not
+    // among Sage's add-ins yet.
+    InstallThroughThePages(setup);
+    Check(FileThere(folder + "\\Quorvane.exe"), "installed through the pages");
+    Uninstall(folder);
 
     ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kUserKey, kMarker);
     HKEY global = nullptr;

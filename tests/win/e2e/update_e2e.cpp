@@ -70,45 +70,6 @@ void RightClickLogo(HWND window) {
     ::PostMessageA(logo, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
 }
 
-struct FindText {
-    const std::string* text;
-    HWND found;
-};
-
-BOOL CALLBACK FindTextProc(HWND hwnd, LPARAM param) {
-    auto* find = reinterpret_cast<FindText*>(param);
-    char buffer[256] = {};
-    ::GetWindowTextA(hwnd, buffer, sizeof(buffer));
-    if (*find->text == buffer) {
-        find->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindChildByText(HWND parent, const std::string& text) {
-    FindText find{&text, nullptr};
-    ::EnumChildWindows(parent, &FindTextProc, reinterpret_cast<LPARAM>(&find));
-    return find.found;
-}
-
-// A visible message box of the process with the caption: its text.
-HWND FindMessageBox(DWORD process, const char* caption) {
-    HWND box = nullptr;
-    for (HWND w = ::FindWindowExA(nullptr, nullptr, "#32770", caption); w; w = ::FindWindowExA(nullptr, w, "#32770", caption)) {
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(w, &owner);
-        if (owner == process && ::IsWindowVisible(w)) box = w;
-    }
-    return box;
-}
-
-std::string MessageText(HWND box) {
-    char text[2048] = {};
-    ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-    return text;
-}
-
 HANDLE StartMenu(const std::string& folder, const std::string& fixtures, HWND& window) {
     e2e::Run("\"" + fixtures + "\\accept_eula.exe\" \"" + folder + "\\Eula.rtf\"", 30000);
     HANDLE menu = e2e::Start("\"" + folder + "\\Quorvane.exe\" -M", folder);
@@ -132,7 +93,7 @@ HWND CheckForUpdate(HANDLE menu, HWND window) {
     }
     Check(about != nullptr, "a right-click on the logo opens About");
     if (!about) return nullptr;
-    HWND button = FindChildByText(about, "Check for Update");
+    HWND button = e2e::FindChildByText(about, "Check for Update");
     Check(button != nullptr, "About has Check for Update");
     if (button) ::PostMessageA(button, BM_CLICK, 0, 0);
     return about;
@@ -198,8 +159,8 @@ int main(int argc, char** argv) {
         HANDLE menu = StartMenu(folder, fixtures, window);
         HWND about = CheckForUpdate(menu, window);
         HWND box = nullptr;
-        if (about) e2e::WaitUntil([&] { return (box = FindMessageBox(::GetProcessId(menu), "Check for Updates")) != nullptr; }, 60000);
-        const std::string text = box ? MessageText(box) : "";
+        if (about) e2e::WaitUntil([&] { return (box = e2e::FindMessageBox(::GetProcessId(menu), "Check for Updates")) != nullptr; }, 60000);
+        const std::string text = box ? e2e::MessageText(box) : "";
         Check(box != nullptr && !text.empty(), std::string(r.what) + ": the user is told: " + text);
         if (box) ::PostMessageA(box, WM_COMMAND, IDOK, 0);
         ::Sleep(500);
