@@ -183,6 +183,8 @@ SectionEnd
 Section "Uninstall"
   SetRegView 32
   SetShellVarContext all
+  ; A folder that is a process's current folder cannot be removed.
+  SetOutPath "$TEMP"
   Call un.CloseRunningMenu
   ExecWait '"$INSTDIR\${EXE}" --unregister' $0
   DetailPrint "Removing from Sage's add-ins: exit code $0"
