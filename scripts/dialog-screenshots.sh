@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# dialog-screenshots.sh [BUILD_BIN] [OUT_DIR]: pictures of the About dialog,
-# Global Options and the document viewer at 96 and 144 dpi, each window on
+# dialog-screenshots.sh [BUILD_BIN] [OUT_DIR]: pictures of the About dialog
+# (also over a fake Sage), Global Options, the document viewer, the company
+# data path dialog, the please-wait notice and the RSS window at 96 and 144
+# dpi, each window on
 # its own, as PNG files in OUT_DIR. Needs an X display (run it under
 # xvfb-run with a screen of at least 1920x1200 for the 144 dpi viewer).
 set -euo pipefail
@@ -13,13 +15,13 @@ bash "$here/wine-prefix.sh" "$WINEPREFIX"
 folder="$WINEPREFIX/drive_c/Pelto/Quorvane"
 mkdir -p "$folder" "$out"
 cp "$bin/fixtures/dialog_shot.exe" "$folder/"
-cp "$bin/Help.rtf" "$bin/Eula.rtf" "$folder/"
+cp "$bin/Help.rtf" "$bin/Eula.rtf" "$bin/fixtures/QvAutomationFixture.dll" "$folder/"
 status=0
 for dpi in 96 144; do
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   wineserver -w
-  for what in about about-update global help eula; do
+  for what in about about-update about-sage global help eula path pleasewait rss-error; do
     bmp="C:\\Pelto\\Quorvane\\$what-$dpi.bmp"
     if wine 'C:\Pelto\Quorvane\dialog_shot.exe' "$what" "$bmp" && [ -f "$folder/$what-$dpi.bmp" ]; then
       convert "$folder/$what-$dpi.bmp" "$out/$what-${dpi}dpi.png"

@@ -14,6 +14,9 @@ fi
 bash scripts/build.sh native update-e2e win32 win64 installer || { echo "build failed"; exit 1; }
 
 status=0
+echo "== include rule (scripts/check-includes.py)"
+python3 scripts/check-includes.py || status=1
+
 echo "== native tests (AddressSanitizer, UBSan, fuzzers)"
 ctest --test-dir build/native --output-on-failure 2>&1 | tee build/native-tests.log
 [ "${PIPESTATUS[0]}" = 0 ] || status=1

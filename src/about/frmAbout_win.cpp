@@ -1,12 +1,13 @@
 #include "about/frmAbout_win.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-#include "about/automation_win.h"
+#include "common/automation_win.h"
 #include "update/update_check_win.h"
 #include "common/library.h"
 #include "common/library_win.h"
@@ -15,7 +16,11 @@
 #include "dialogs/frmHelp_win.h"
 #include "resources/resource.h"
 #include "resources/version.h"
+#include "sage/sage_detect_win.h"
 #include "settings/settings.h"
+#include "ui/accessible_win.h"
+#include "ui/colours_win.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
@@ -100,7 +105,8 @@ AboutEnvironment AboutEnvironment::Program() {
     env.messageBox = SystemMessageBox();
     env.showDocumentViewer = &RunDocumentViewer;
     env.showGlobalOptions = &RunGlobalOptions;
-    env.runUpdateCheck = &RunUpdateCheck;
+    env.runUpdateCheck = [](frmAbout& about) { about.StartUpdateCheck(UpdateCheckEnvironment::Program()); };
+    env.detectSage = [] { ApplySageToAboutValues(InstalledSage(), Shared()); };
     return env;
 }
 
@@ -143,7 +149,23 @@ void frmAbout::Unload() {
     CloseModalWindow(Hwnd(), owner_);
 }
 
-void frmAbout::OnDestroyed() { oWod_.reset(); }
+void frmAbout::OnDestroyed() {
+    check_.reset();  // abandons a check still running, with its download
+    oWod_.reset();
+}
+
+void frmAbout::StartUpdateCheck(UpdateCheckEnvironment environment) {
+    if (!oWod_ || UpdateChecking()) return;
+    check_ = std::make_unique<UpdateCheck>(*this, *oWod_, std::move(environment));
+    check_->Start();
+}
+
+void frmAbout::UpdateCheckRunning(bool running, const std::string& log) {
+    ::EnableWindow(controls_[cmdWebUpdate], running ? FALSE : TRUE);  // one check at a time
+    // The update line's double-click shows the log of this check, not the
+    // one read when the dialog opened.
+    if (!running && !log.empty()) updateLogText_ = log;
+}
 
 void frmAbout::CreateFonts() {
     boldFont_ = MakeFont(kFontFace, 9.75, true, dpi_);
@@ -195,6 +217,13 @@ void frmAbout::CreateControls() {
     }
     ::SetWindowSubclass(controls_[cmdWebUpdate], &frmAbout::ButtonSubclass, kSubclassId,
                         reinterpret_cast<DWORD_PTR>(this));
+    SetAccessibleName(controls_[Image1], "Pelto logo", ROLE_SYSTEM_GRAPHIC);  // a picture has no text to read
+    // The links take the focus too, after the three buttons in the tab order.
+    for (const ControlDesign& d : kDesign)
+        if (d.look == Look::Link) {
+            const AboutControl link = d.id;
+            MakeKeyboardLink(controls_[link], [this, link] { Link_Click(link); });
+        }
 
     picture_.reset(static_cast<HBITMAP>(::LoadImageA(instance, MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
@@ -208,14 +237,16 @@ void frmAbout::SetUp() {
     SharedValues& shared = Shared();
     const ProgramFacts& facts = env_.facts;
 
+    // The Sage on this PC is looked for when the dialog first needs it, not
+    // while the menu starts.
+    Try([&] {
+        if (env_.detectSage) env_.detectSage();
+    });
+
     // 1. The updater object; without one the update button says so later.
     Try([&] {
         oWod_ = env_.createUpdater ? env_.createUpdater(env_.programFolder) : nullptr;
-        if (oWod_) {
-            oWod_->VerifyDownloads = true;
-            oWod_->CloseProgramToInstall = true;
-            oWod_->ShowOwnWindow = false;
-        }
+        if (oWod_) oWod_->CloseProgramToInstall = true;
     });
     // 2.
     shared.EndRequested = false;
@@ -264,8 +295,8 @@ void frmAbout::SetUp() {
     Try([&] { SetCaption(lblCopyright, CopyrightLine(facts)); });
     Try([&] { SetCaption(lblTrade, facts.legalTrademarks); });
     // 15.
-    Try([&] { lastUpdateCheck_ = MRegistry::GetUserSetting("UpdateChk", ""); });
-    Try([&] { updateLogText_ = MRegistry::GetUserSetting("UpdateLog", ""); });
+    lastUpdateCheck_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateChk", "");
+    updateLogText_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateLog", "");
     // 16.
     Try([&] { SetCaption(lblUpdate, UpdateLine(shared.AvailableUpdate, lastUpdateCheck_)); });
 }
@@ -287,14 +318,11 @@ void frmAbout::FitUpdateLine() {
     HWND label = controls_[lblUpdate];
     const std::string text = WindowText(label);
     const TwipRect design = AboutDesignLayout().controls[lblUpdate];
-    HDC dc = ::GetDC(label);
-    HGDIOBJ old = ::SelectObject(dc, FontOf(lblUpdate));
-    TEXTMETRICA metrics{};
-    ::GetTextMetricsA(dc, &metrics);
+    const SelectedDc measure(label, FontOf(lblUpdate));
+    const TEXTMETRICA metrics = measure.Metrics();
     RECT box{0, 0, PixelsOf(design.width, dpi_), 0};
-    ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
+    ::DrawTextA(measure.get(), text.c_str(), static_cast<int>(text.size()), &box,
+                DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int lines = metrics.tmHeight > 0 ? (box.bottom + metrics.tmHeight - 1) / metrics.tmHeight : 1;
     layout_.controls[lblUpdate] = UpdateLineBox(design, lines, TwipsOf(metrics.tmHeight, dpi_));
     if (Hwnd() && ::IsWindowVisible(Hwnd())) ApplyLayout();
@@ -303,14 +331,9 @@ void frmAbout::FitUpdateLine() {
 void frmAbout::AutoSize(AboutControl control) {
     HWND label = controls_[control];
     const std::string text = WindowText(label);
-    HDC dc = ::GetDC(label);
-    HGDIOBJ old = ::SelectObject(dc, FontOf(control));
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    TEXTMETRICA metrics{};
-    ::GetTextMetricsA(dc, &metrics);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
+    const SelectedDc measure(label, FontOf(control));
+    const SIZE size = measure.TextExtent(text);
+    const TEXTMETRICA metrics = measure.Metrics();
     TwipRect& r = layout_.controls[control];
     r.width = TwipsOf(size.cx, dpi_);
     r.height = TwipsOf(metrics.tmHeight, dpi_);
@@ -340,6 +363,10 @@ void frmAbout::CentreOnScreen() {
 }
 
 void frmAbout::SetUpdateLine(const std::string& text) { SetCaption(lblUpdate, text); }
+
+HBRUSH frmAbout::Background() {
+    return ThemeBrush(static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), COLOR_WINDOW);
+}
 
 int frmAbout::IndexOf(HWND control) const {
     for (int i = 0; i < AboutControlCount; ++i)
@@ -411,7 +438,7 @@ void frmAbout::cmdWebUpdate_Click() {
 void frmAbout::Paint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(Hwnd(), &ps);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, kLineGrey);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, ThemeColour(kLineGrey, COLOR_WINDOWTEXT));
     HGDIOBJ old = ::SelectObject(dc, pen);
     for (const TwipLine& line : layout_.lines) {
         const int y = PixelsOf(line.y, dpi_);
@@ -425,7 +452,7 @@ void frmAbout::Paint() {
 
 void frmAbout::DrawPicture(const DRAWITEMSTRUCT& item) {
     const RECT& r = item.rcItem;
-    ::FillRect(item.hDC, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(item.hDC, &r, Background());
     if (!picture_) return;
     BITMAP bm{};
     ::GetObjectA(picture_.get(), sizeof(bm), &bm);
@@ -467,6 +494,16 @@ LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam
                                           DWORD_PTR data) {
     auto* self = reinterpret_cast<frmAbout*>(data);
     try {
+        // The keyboard's context-menu request does what the right button does.
+        switch (ContextMenuKey(message, wParam)) {
+        case ContextKey::Request:
+            self->cmdWebUpdate_MouseUp(2);
+            return 0;
+        case ContextKey::Swallow:
+            return 0;
+        case ContextKey::None:
+            break;
+        }
         if (message == WM_RBUTTONUP) self->cmdWebUpdate_MouseUp(2);
         else if (message == WM_LBUTTONUP) self->cmdWebUpdate_MouseUp(1);
         else if (message == WM_MBUTTONUP) self->cmdWebUpdate_MouseUp(4);
@@ -477,6 +514,7 @@ LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam
 }
 
 LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (check_ && check_->HandleMessage(message, wParam)) return 0;
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
@@ -497,9 +535,16 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         const int index = IndexOf(reinterpret_cast<HWND>(lParam));
-        ::SetTextColor(dc, index >= 0 ? colours_[index] : kBlack);
-        ::SetBkColor(dc, RGB(255, 255, 255));
-        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+        const bool link = index >= 0 && IsLink(static_cast<AboutControl>(index));
+        ::SetTextColor(dc, ThemeColour(index >= 0 ? colours_[index] : kBlack, link ? COLOR_HOTLIGHT : COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ThemeColour(RGB(255, 255, 255), COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(Background());
+    }
+    case WM_ERASEBKGND: {
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, Background());
+        return 1;
     }
     case WM_SETCURSOR: {
         const int index = IndexOf(reinterpret_cast<HWND>(wParam));
@@ -518,13 +563,14 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:
         Unload();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);
@@ -533,4 +579,14 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void RunAboutDialog(HWND owner) {
     frmAbout about;
     if (about.Load(owner)) about.Show();
+}
+
+void OpenAboutForUpdate(HWND owner, const AboutEnvironment& environment) {
+    frmAbout about(environment);
+    if (!about.Load(owner)) return;
+    // Posted: the click arrives once the dialog is up and running its loop.
+    HWND button = about.ControlHwnd(cmdWebUpdate);
+    ::PostMessageA(about.Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    about.Show();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "about/about_content.h"
+#include "update/update_check_win.h"
 #include "update/updater.h"
 #include "common/handles_win.h"
 #include "ui/window_win.h"
@@ -28,6 +29,9 @@ struct AboutEnvironment {
     std::function<void(HWND owner)> showDocumentViewer;  // frmHelp, modal
     std::function<void(HWND owner)> showGlobalOptions;   // frmGlobal, modal
     std::function<void(frmAbout& about)> runUpdateCheck;
+    // Finds the installed Sage (once) and gives the SDO and region values
+    // their texts before the set-up reads them; empty leaves them as they are.
+    std::function<void()> detectSage;
 
     // The program's own: its version resource's texts, its folder, the
     // library routines, the real windows and message boxes.
@@ -36,7 +40,7 @@ struct AboutEnvironment {
 
 // The About dialog: the program's title and version, the SDO engine, the
 // region, links, the agreement button and the update button.
-class frmAbout : public BaseWindow {
+class frmAbout : public BaseWindow, public UpdateCheckHost {
 public:
     explicit frmAbout(AboutEnvironment environment = AboutEnvironment::Program());
     ~frmAbout() override;
@@ -62,6 +66,9 @@ public:
 
     // For the update check: replaces the text of the update line.
     void SetUpdateLine(const std::string& text);
+    // Runs the update check in this dialog (after the button's guards).
+    void StartUpdateCheck(UpdateCheckEnvironment environment);
+    bool UpdateChecking() const { return check_ && check_->Running(); }
 
     // Handlers.
     void cmdOK_Click();
@@ -90,6 +97,10 @@ private:
     void DrawPicture(const DRAWITEMSTRUCT& item);
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     int IndexOf(HWND control) const;
+    HWND CheckWindow() const override { return Hwnd(); }
+    void ShowUpdateStatus(const std::string& text) override { SetUpdateLine(text); }
+    void UpdateCheckRunning(bool running, const std::string& log) override;
+    static HBRUSH Background();  // white, or the system's window colour in high contrast
     static LRESULT CALLBACK ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                            DWORD_PTR self);
 
@@ -110,9 +121,14 @@ private:
     ProgramIcons icons_;
 
     std::unique_ptr<Updater> oWod_;
+    std::unique_ptr<UpdateCheck> check_;  // after oWod_: it goes first
     std::string lastUpdateCheck_;
     std::string updateLogText_;
 };
 
 // Shows the About dialog modally, owned by owner, and returns when it closes.
 void RunAboutDialog(HWND owner);
+
+// "Update Now": the About dialog, owned by owner, pressing its own "Check
+// for Update" once it is up, so that its guards and progress apply.
+void OpenAboutForUpdate(HWND owner, const AboutEnvironment& environment);

@@ -29,6 +29,10 @@ CommandLine ParseCommandLine(std::string_view arguments) {
             argument = argument.substr(1, argument.size() - 2);
         position = end;
         if (argument.empty() || IsSwitch(argument, 'M')) continue;
+        if (LowerAscii(argument) == "--data-path") {
+            result.action = CommandLine::Action::ChooseDataPath;
+            continue;
+        }
         if (IsSwitch(argument, '?') || IsSwitch(argument, 'H')) {
             result.action = CommandLine::Action::ShowUsage;
             return result;
@@ -46,8 +50,9 @@ CommandLine ParseCommandLine(std::string_view arguments) {
 
 std::string UsageText() {
     return "Quorvane - the Pelto Tools Menu for Sage 50 Accounts\r\n\r\n"
-           "Usage: Quorvane.exe [-M | --register | --unregister]\r\n\r\n"
+           "Usage: Quorvane.exe [-M | --data-path | --register | --unregister]\r\n\r\n"
            "  -M\tShow the tools menu (the default).\r\n"
+           "  --data-path\tChoose the Sage company data path for the Pelto tools.\r\n"
            "  --register\tAdd the menu to Sage's add-ins.\r\n"
            "  --unregister\tRemove the menu from Sage's add-ins.\r\n"
            "  -?\tShow this message.";

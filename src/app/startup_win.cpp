@@ -8,12 +8,14 @@
 #include "app/command_line.h"
 #include "net/network_settings.h"
 #include "common/shared_values.h"
+#include "common/handles_win.h"
 #include "common/library_win.h"
 #include "common/log.h"
 #include "common/log_win.h"
 #include "update/update_schedule.h"
 #include "ui/window_win.h"
 #include "dialogs/frmHelp_win.h"
+#include "dialogs/frmPath_win.h"
 #include "menu/frmMain_win.h"
 #include "menu/sage_ini_win.h"
 #include "menu/sage_registration_win.h"
@@ -42,6 +44,25 @@ bool AgreementAccepted() {
     return !Shared().EndRequested;
 }
 
+// One menu per logon: the session's namespace holds one mutex per menu.
+constexpr char kMenuMutexName[] = "Local\\Pelto.Quorvane.Menu";
+
+// A second start hands over to the menu already open and ends. That menu may
+// still be starting (the agreement first): it is given a few seconds to show.
+void HandOverToRunningMenu() {
+    LogLine("A menu is already open: it is brought to the front");
+    HWND menu = nullptr;
+    for (int i = 0; i < 50 && !menu; ++i) {
+        menu = ::FindWindowA(kMenuClassName, nullptr);
+        if (!menu) ::Sleep(100);
+    }
+    if (!menu) return;
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(menu, &process);
+    ::AllowSetForegroundWindow(process);
+    ::PostMessageA(menu, kShowMenuMessage, 0, 0);
+}
+
 int RunMenu() {
     frmMain menu;
     if (!menu.Load() && !menu.Hwnd()) return 0;
@@ -56,19 +77,15 @@ int RunMenu() {
 }  // namespace
 
 void SettleUpdateValues() {
-    const auto read = [](auto get) {
-        try {
-            return get();
-        } catch (const QvError&) {
-            return std::string();  // unreadable counts as not set
-        }
-    };
+    using MRegistry::ReadSettingOr;
+    using MRegistry::Scope;
+    // An unreadable value counts as not set.
     StartupUpdateInput in;
-    in.noInternet = read([] { return MRegistry::GetGlobalSetting("NoInternet", "N"); });
-    in.noUpCheck = read([] { return MRegistry::GetGlobalSetting("NoUpCheck", "N"); });
-    in.lastRssCheck = read([] { return MRegistry::GetUserSetting(kLastRssCheckKey, ""); });
-    in.rememberedVersion = read([] { return MRegistry::GetUserSetting(kNewRssVerKey, ""); });
-    in.rememberedInfo = read([] { return MRegistry::GetUserSetting(kNewUpdateKey, ""); });
+    in.noInternet = ReadSettingOr(Scope::Global, "NoInternet", "N");
+    in.noUpCheck = ReadSettingOr(Scope::Global, "NoUpCheck", "N");
+    in.lastRssCheck = ReadSettingOr(Scope::User, kLastRssCheckKey, "");
+    in.rememberedVersion = ReadSettingOr(Scope::User, kNewRssVerKey, "");
+    in.rememberedInfo = ReadSettingOr(Scope::User, kNewUpdateKey, "");
     in.ownVersion = QV_VERSION_TEXT;
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
@@ -81,10 +98,7 @@ void SettleUpdateValues() {
     shared.AvailableUpdate = decision.availableUpdate;
     shared.AvailableUpdateInfo = decision.availableUpdateInfo;
     if (!decision.recordLastRssCheck.empty())
-        read([&] {
-            MRegistry::SaveUserSetting(kLastRssCheckKey, decision.recordLastRssCheck);
-            return std::string();
-        });
+        MRegistry::SaveSettingOrLog(Scope::User, kLastRssCheckKey, decision.recordLastRssCheck);
 }
 
 int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
@@ -110,14 +124,25 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     InitAboutValues(Shared());
 
     int exitCode = 0;
+    unique_handle menuMutex;
     switch (parsed.action) {
     case CommandLine::Action::Register:
     case CommandLine::Action::Unregister:
         break;
     case CommandLine::Action::ShowMenu:
+        menuMutex.reset(::CreateMutexA(nullptr, FALSE, kMenuMutexName));
+        if (menuMutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+            HandOverToRunningMenu();
+            break;
+        }
         if (!AgreementAccepted()) break;
         SettleUpdateValues();
         exitCode = RunMenu();
+        break;
+    case CommandLine::Action::ChooseDataPath:
+        // Other tools and scripts ask the user for a company this way; the
+        // choice itself is in the global setting "DataPath".
+        exitCode = RunDataPathDialog(nullptr) ? kDataPathChosen : kDataPathCancelled;
         break;
     case CommandLine::Action::ShowUsage:
         ::MessageBoxA(nullptr, UsageText().c_str(), ProgramTitle(), MB_OK | MB_ICONINFORMATION);

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
+#include <bcrypt.h>
 #include <commctrl.h>
+#include <winhttp.h>
 
 #include <utility>
 
@@ -77,6 +79,31 @@ struct hmodule {
     static pointer invalid() noexcept { return nullptr; }
     static void close(pointer h) noexcept { ::FreeLibrary(h); }
 };
+struct hfind {
+    using pointer = HANDLE;
+    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(pointer h) noexcept { ::FindClose(h); }
+};
+struct hinternet {
+    using pointer = HINTERNET;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::WinHttpCloseHandle(h); }
+};
+struct bcrypt_algorithm {
+    using pointer = BCRYPT_ALG_HANDLE;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::BCryptCloseAlgorithmProvider(h, 0); }
+};
+struct bcrypt_hash {
+    using pointer = BCRYPT_HASH_HANDLE;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::BCryptDestroyHash(h); }
+};
+struct bcrypt_key {
+    using pointer = BCRYPT_KEY_HANDLE;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::BCryptDestroyKey(h); }
+};
 }  // namespace handle_traits
 
 using unique_hkey = unique_any<handle_traits::hkey>;
@@ -88,3 +115,8 @@ using unique_hbrush = unique_any<handle_traits::gdi<HBRUSH>>;
 using unique_hicon = unique_any<handle_traits::hicon>;
 using unique_himagelist = unique_any<handle_traits::himagelist>;
 using unique_hmodule = unique_any<handle_traits::hmodule>;
+using unique_hfind = unique_any<handle_traits::hfind>;
+using unique_hinternet = unique_any<handle_traits::hinternet>;
+using unique_bcrypt_algorithm = unique_any<handle_traits::bcrypt_algorithm>;
+using unique_bcrypt_hash = unique_any<handle_traits::bcrypt_hash>;
+using unique_bcrypt_key = unique_any<handle_traits::bcrypt_key>;

@@ -1,8 +1,10 @@
 #include "common/library_win.h"
 
+#include <aclapi.h>
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -10,7 +12,7 @@
 #include "common/handles_win.h"
 #include "common/library.h"
 
-ReadStatus ReadTextFileEx(const std::string& path, std::string& text) {
+ReadStatus ReadTextFileEx(const std::string& path, std::string& text, std::uint64_t maxBytes) {
     text.clear();
     if (path.empty()) return ReadStatus::Missing;
     unique_hfile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -21,7 +23,9 @@ ReadStatus ReadTextFileEx(const std::string& path, std::string& text) {
                                                                                : ReadStatus::Failed;
     }
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFFF) return ReadStatus::Failed;
+    if (!::GetFileSizeEx(file.get(), &size)) return ReadStatus::Failed;
+    if (static_cast<std::uint64_t>(size.QuadPart) > std::min<std::uint64_t>(maxBytes, 0x7FFFFFFF))
+        return ReadStatus::TooLarge;
     std::string buffer(static_cast<std::size_t>(size.QuadPart), '\0');
     std::size_t done = 0;
     while (done < buffer.size()) {
@@ -60,13 +64,94 @@ bool WriteAll(HANDLE file, std::string_view text) {
     return true;
 }
 
+// The whole file through an open handle, from its start.
+bool ReadAllFrom(HANDLE file, std::string& text) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart > 0x7FFFFFFF) return false;
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+    text.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!text.empty() && !::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) return false;
+    text.resize(got);
+    return true;
+}
+
+// Where no temporary file can be made beside the target (a folder the user
+// may not write to) but the target itself is writable: one write into the
+// file, flushed, read back and compared. The handle is held without sharing
+// from the check of expected to the end, so no other program writes between.
+bool RewriteInPlace(const std::string& path, const std::string_view* expected, std::string_view text) {
+    unique_hfile file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    std::string before;
+    if (!ReadAllFrom(file.get(), before)) return false;
+    if (expected && before != *expected) return false;
+    if (text.size() > 0x7FFFFFFF) return false;
+    DWORD written = 0;
+    bool ok = ::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+              ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+              written == text.size() && ::SetEndOfFile(file.get()) && ::FlushFileBuffers(file.get());
+    std::string after;
+    ok = ok && ReadAllFrom(file.get(), after) && after == text;
+    if (!ok) {
+        // Put the old bytes back rather than leave a torn file.
+        DWORD restored = 0;
+        ::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
+        ::WriteFile(file.get(), before.data(), static_cast<DWORD>(before.size()), &restored, nullptr);
+        ::SetEndOfFile(file.get());
+        ::FlushFileBuffers(file.get());
+    }
+    return ok;
+}
+
+// The file's own access list, to be checked after the replace.
+std::vector<char> AccessListOf(const std::string& path) {
+    DWORD needed = 0;
+    ::GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<char> descriptor(needed);
+    if (needed == 0 ||
+        !::GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+        descriptor.clear();
+    return descriptor;
+}
+
+// Some ReplaceFile implementations (Wine's) move the new file in with its
+// own access list: the old one is put back, as Windows' ReplaceFile keeps it.
+void KeepAccessList(const std::string& path, std::vector<char>& before) {
+    if (before.empty()) return;
+    const std::vector<char> after = AccessListOf(path);
+    if (after == before) return;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    if (!::GetSecurityDescriptorControl(before.data(), &control, &revision) ||
+        !::GetSecurityDescriptorDacl(before.data(), &present, &acl, &defaulted) || !present)
+        return;
+    const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+                                                                        ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                        : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT, which, nullptr, nullptr, acl, nullptr);
+}
+
+// Whether another program holds the file so that it cannot be replaced; asked
+// first because a failed ReplaceFile may leave a stray file behind (Wine's).
+bool Replaceable(const std::string& path) {
+    unique_hfile probe(::CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(probe);
+}
+
 bool ReplaceFileText(const std::string& path, const std::string_view* expected, std::string_view text) {
     if (path.empty()) return false;
     const DWORD oldAttributes = ::GetFileAttributesA(path.c_str());
     if (oldAttributes != INVALID_FILE_ATTRIBUTES && (oldAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const bool exists = oldAttributes != INVALID_FILE_ATTRIBUTES;
 
     char temp[MAX_PATH] = {};
-    if (!::GetTempFileNameA(FolderOf(path).c_str(), "qvt", 0, temp)) return false;
+    if (!::GetTempFileNameA(FolderOf(path).c_str(), "qvt", 0, temp))
+        return exists && !(oldAttributes & FILE_ATTRIBUTE_READONLY) && RewriteInPlace(path, expected, text);
     bool ok = false;
     {
         unique_hfile file(::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -76,18 +161,19 @@ bool ReplaceFileText(const std::string& path, const std::string_view* expected, 
         std::string current;
         ok = ReadTextFileEx(path, current) == ReadStatus::Ok && current == *expected;
     }
-    if (ok) {
-        // A read-only or hidden target keeps what it was; the move needs it writable.
-        if (oldAttributes != INVALID_FILE_ATTRIBUTES) {
-            const DWORD kept = oldAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-            ::SetFileAttributesA(temp, kept & ~FILE_ATTRIBUTE_READONLY);
-            if (oldAttributes & FILE_ATTRIBUTE_READONLY)
-                ::SetFileAttributesA(path.c_str(), oldAttributes & ~FILE_ATTRIBUTE_READONLY);
-        }
+    if (ok && !exists) {
         ok = ::MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (oldAttributes != INVALID_FILE_ATTRIBUTES && (oldAttributes & FILE_ATTRIBUTE_READONLY))
-            ::SetFileAttributesA(path.c_str(), oldAttributes);
+    } else if (ok) {
+        // ReplaceFile keeps what belongs to the file rather than its content:
+        // its permissions and owner, attributes and streams. A read-only
+        // target must be made writable for it, and is read-only again after.
+        std::vector<char> accessList = AccessListOf(path);
+        if (oldAttributes & FILE_ATTRIBUTE_READONLY)
+            ::SetFileAttributesA(path.c_str(), oldAttributes & ~FILE_ATTRIBUTE_READONLY);
+        ok = Replaceable(path) &&
+             ::ReplaceFileA(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        if (ok) KeepAccessList(path, accessList);
+        if (oldAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesA(path.c_str(), oldAttributes);
     }
     if (!ok) ::DeleteFileA(temp);
     return ok;
@@ -99,6 +185,12 @@ bool WriteTextFile(const std::string& path, std::string_view text) { return Repl
 
 bool WriteTextFileIfUnchanged(const std::string& path, std::string_view expected, std::string_view text) {
     return ReplaceFileText(path, &expected, text);
+}
+
+bool WriteTextFileInPlaceIfUnchanged(const std::string& path, std::string_view expected, std::string_view text) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) && RewriteInPlace(path, &expected, text);
 }
 
 bool FileExists(const std::string& path) {

@@ -2,19 +2,25 @@
 #include <string>
 
 // The values the windows share. One instance for the whole program; each
-// field names the one place that owns (writes) it, everyone else only reads.
+// field names every place that writes it, everyone else only reads.
 struct SharedValues {
-    bool MenuShown = false;             // frmMain, once the menu is shown
+    bool MenuShown = false;             // frmMain::Load, once the menu is shown
     bool MenuBusy = false;              // frmMain::SetMenuBusy
-    bool RssCheckPending = false;       // start-up
-    std::string AvailableUpdate;        // start-up and frmGetRss
-    std::string AvailableUpdateInfo;    // update logic
-    bool EndRequested = false;          // cleared by frmAbout, set by the update logic
-    bool UpdateBlocked = false;         // start-up
-    bool UpdateCheckDisabled = false;   // start-up, from the "NoUpCheck" global option
-    std::string RequestedDocument;      // frmAbout, around the EULA viewer
+    bool RssCheckPending = false;       // start-up (SettleUpdateValues)
+    std::string AvailableUpdate;        // start-up (SettleUpdateValues) and frmGetRss's result
+    std::string AvailableUpdateInfo;    // start-up (SettleUpdateValues), frmGetRss's result and UpdateCheck (a verified download)
+    // Cleared by frmAbout as it opens; set by frmHelp (the agreement closed
+    // unticked) and by the update check once the installer has started.
+    bool EndRequested = false;
+    bool UpdateBlocked = false;         // nobody yet: read by frmAbout, always false
+    // start-up (SettleUpdateValues, from the "NoUpCheck" global option) and
+    // frmGlobal's OK
+    bool UpdateCheckDisabled = false;
+    std::string RequestedDocument;      // start-up and frmAbout, around the agreement viewer
 
-    // About dialog details, given by start-up.
+    // About dialog details: start-up's InitAboutValues fills the support
+    // address and the region texts; the engine and the agreement suffix are
+    // written by nobody yet and stay empty.
     std::string SdoProgId;
     std::string SdoInfo;
     bool NoSdoInfo = false;

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <atomic>
 
-#include "about/frmAbout_win.h"
-#include "ui/background_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
-#include "menu/frmMain_win.h"
 #include "resources/version.h"
 #include "settings/settings.h"
+#include "ui/background_win.h"
+#include "update/update_schedule.h"
+#include "ui/colours_win.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ constexpr char kPanelClassName[] = "QuorvaneRssButtons";
 constexpr char kCaption[] = "Pelto RSS Version Check";
 constexpr char kContacting[] = "Contacting the Pelto RSS Server";
 constexpr COLORREF kLightCyan = RGB(192, 255, 255);
-constexpr UINT kCheckDoneMessage = WM_APP + 1;
-constexpr UINT_PTR kWatchdogTimer = 2;
-constexpr UINT kWatchdogMs = 250;
 // The window's own deadline sits past WinHTTP's, which normally ends a
 // silent request first; it is there for a request stuck beyond reach.
 constexpr unsigned long long kDeadlineSlackMs = 2000;
@@ -41,8 +39,8 @@ HBRUSH LightCyanBrush() {
 // The status box sized to its text: wide enough for one line up to about
 // four inches, then wrapped.
 SIZE MeasureStatus(HWND window, HFONT font, const std::string& text, UINT dpi) {
-    HDC dc = ::GetDC(window);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    const SelectedDc measure(window, font);
+    HDC dc = measure.get();
     RECT line{0, 0, 0, 0};
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     const int margin = Twips(90, dpi);
@@ -50,10 +48,22 @@ SIZE MeasureStatus(HWND window, HFONT font, const std::string& text, UINT dpi) {
     RECT wrapped{0, 0, width - margin, 0};
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
                 DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(window, dc);
     return SIZE{PixelsToTwips(width, dpi),
                 std::max(255, PixelsToTwips(static_cast<int>(wrapped.bottom) + Twips(60, dpi), dpi))};
+}
+
+// A start-up check that failed says nothing on the screen; the error is kept
+// where the user finds it on asking: the About dialog's update line.
+void KeepStartupFailure(const std::string& error) {
+    SYSTEMTIME t{};
+    ::GetLocalTime(&t);
+    const LocalTime now{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+    try {
+        MRegistry::SaveUserSetting("UpdateLog",
+                                   DayMonthYearTime(now) + " RSS Version Check\r\n" + RssErrorText(error) + "\r\n");
+    } catch (const QvError& failure) {
+        LogLine("RSS check: the failure could not be kept in UpdateLog (" + failure.Description() + ")");
+    }
 }
 
 }  // namespace
@@ -72,11 +82,6 @@ RssWindowEnvironment RssWindowEnvironment::Program() {
     env.settings = &ReadNetworkSettings;
     env.program = QV_PROGRAM_TITLE;
     env.ownVersion = QV_VERSION_TEXT;
-    env.updateNow = [](HWND owner) { OpenAboutForUpdate(owner, AboutEnvironment::Program()); };
-    env.reportToMenu = [](HWND menu, bool updateAvailable) {
-        frmMain* window = MenuWindow();
-        if (window && window->Hwnd() && window->Hwnd() == menu) window->GetRssExit(updateAvailable);
-    };
     return env;
 }
 
@@ -103,15 +108,14 @@ bool frmGetRss::Load(HWND menu, bool modal) {
 
     settings_ = env_.settings ? env_.settings() : NetworkSettings{};
     RssCheckRequest request{settings_, env_.program, env_.ownVersion};
+    LogLine("RSS check: reading " + settings_.rssHost + " feed " + settings_.rssFeed + " for " + env_.program + " " +
+            env_.ownVersion);
     job_ = std::make_shared<Job>();
     std::shared_ptr<Job> job = job_;
-    StartBackgroundWork(
-        [job, request] {
-            job->outcome = RunRssCheck(request, job->progress);
-            job->done = true;
-        },
-        Hwnd(), kCheckDoneMessage);
-    ::SetTimer(Hwnd(), kWatchdogTimer, kWatchdogMs, nullptr);
+    StartWindowWork(Hwnd(), [job, request] {
+        job->outcome = RunRssCheck(request, job->progress);
+        job->done = true;
+    });
     return true;
 }
 
@@ -161,17 +165,26 @@ void frmGetRss::Layout() {
     place(cmdUpgrade, 120, 60, 1335, 435);
     place(cmdExit, 1680, 60, 735, 435);
 
-    // Centred on the menu, inside the screen's work area.
+    // Centred on the menu, inside the screen's work area, until the user
+    // moves it: from then on a new status keeps the window where it was put.
     const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidth, dpi_), Twips(clientHeight, dpi_), dpi_);
     MONITORINFO monitor{sizeof(monitor)};
-    ::GetMonitorInfoA(::MonitorFromWindow(menu_ ? menu_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    ::GetMonitorInfoA(::MonitorFromWindow(moved_ || !menu_ ? Hwnd() : menu_, MONITOR_DEFAULTTOPRIMARY), &monitor);
     RECT area = monitor.rcWork;
     if (menu_ && ::IsWindowVisible(menu_)) ::GetWindowRect(menu_, &area);
     int x = area.left + (area.right - area.left - outer.cx) / 2;
     int y = area.top + (area.bottom - area.top - outer.cy) / 2;
+    if (moved_) {
+        RECT now{};
+        ::GetWindowRect(Hwnd(), &now);
+        x = now.left;
+        y = now.top;
+    }
     x = std::clamp<int>(x, monitor.rcWork.left, std::max<int>(monitor.rcWork.left, monitor.rcWork.right - outer.cx));
     y = std::clamp<int>(y, monitor.rcWork.top, std::max<int>(monitor.rcWork.top, monitor.rcWork.bottom - outer.cy));
+    placing_ = true;
     ::SetWindowPos(Hwnd(), nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    placing_ = false;
 }
 
 void frmGetRss::SetStatus(const std::string& text) {
@@ -189,6 +202,7 @@ void frmGetRss::SetStatus(const std::string& text) {
 }
 
 void frmGetRss::ShowButtons(bool upgrade) {
+    updateOffered_ = upgrade;
     ::ShowWindow(controls_[cmdUpgrade], upgrade ? SW_SHOWNA : SW_HIDE);
     ::ShowWindow(controls_[picButtons], SW_SHOWNA);
     // Enter means "Update Now" only while it is offered.
@@ -208,6 +222,16 @@ void frmGetRss::Show() {
 
 void frmGetRss::Unload() {
     if (!Hwnd()) return;
+    if (job_) {
+        // Closed before its result: the menu hears "no update", so that its
+        // red bulb does not stay for as long as the menu is open.
+        job_->progress.Cancel();
+        job_.reset();
+        StopWatchdog(Hwnd());
+        LogLine("RSS check: closed before its result");
+        Report(false);
+        if (!Hwnd()) return;
+    }
     if (modal_) CloseModalWindow(Hwnd(), menu_);
     else ::DestroyWindow(Hwnd());
 }
@@ -222,7 +246,7 @@ void frmGetRss::OnDestroyed() {
 void frmGetRss::CheckDone() {
     if (!job_ || !job_->done) return;  // a message from a check already given up
     const std::shared_ptr<Job> job = std::move(job_);
-    ::KillTimer(Hwnd(), kWatchdogTimer);
+    StopWatchdog(Hwnd());
     Conclude(job->outcome);
 }
 
@@ -236,7 +260,7 @@ void frmGetRss::Watchdog() {
     if (job_->progress.IdleMs() <= limit) return;
     job_->progress.Cancel();
     job_.reset();
-    ::KillTimer(Hwnd(), kWatchdogTimer);
+    StopWatchdog(Hwnd());
     RssCheckOutcome outcome;
     outcome.error = RssTimeoutError(settings_);
     Conclude(outcome);
@@ -249,26 +273,28 @@ void frmGetRss::Report(bool updateAvailable) {
 void frmGetRss::Conclude(const RssCheckOutcome& outcome) {
     SharedValues& shared = Shared();
     if (!outcome.ok) {
+        LogLine("RSS check: failed (" + outcome.error + ")");
+        if (!modal_) {
+            // At start-up a failure only takes the red bulb away.
+            KeepStartupFailure(outcome.error);
+            Report(false);
+            if (!destroyed_) Unload();
+            return;
+        }
         SetStatus(RssErrorText(outcome.error));
         ShowButtons(false);
-        if (!modal_) {
-            ::ShowWindow(Hwnd(), SW_SHOWNA);
-            EnableTimer1();
-        }
         Report(false);
         return;
     }
 
     const RssVerdict& verdict = outcome.verdict;
     // Remembered, so that the next start shows the bulb without asking again.
-    try {
-        MRegistry::SaveUserSetting(kNewRssVerKey, verdict.version);
-        MRegistry::SaveUserSetting(kNewUpdateKey, verdict.availableUpdateInfo);
-    } catch (const QvError&) {
-    }
+    if (MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kNewRssVerKey, verdict.version))
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kNewUpdateKey, verdict.availableUpdateInfo);
     shared.AvailableUpdate = verdict.availableUpdate;
     shared.AvailableUpdateInfo = verdict.availableUpdateInfo;
     SetStatus(verdict.status);
+    LogLine("RSS check: " + (verdict.updateAvailable ? verdict.version + " is available" : std::string("no newer version")));
     ShowButtons(verdict.updateAvailable);
     if (modal_ && !verdict.updateAvailable) EnableTimer1();
     // The menu may open the About dialog from here, and the program may end
@@ -278,8 +304,8 @@ void frmGetRss::Conclude(const RssCheckOutcome& outcome) {
 }
 
 void frmGetRss::cmdUpgrade_Click() {
-    // Only while offered; the window itself may not be on the screen yet.
-    if (!(::GetWindowLongA(controls_[cmdUpgrade], GWL_STYLE) & WS_VISIBLE)) return;
+    // Only while offered: Enter reaches here during the check too.
+    if (!updateOffered_) return;
     if (env_.updateNow) env_.updateNow(Hwnd());
     if (!destroyed_ && Shared().EndRequested) Unload();
 }
@@ -298,6 +324,7 @@ LRESULT CALLBACK frmGetRss::PanelSubclass(HWND hwnd, UINT message, WPARAM wParam
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLORBTN:
+    case WM_ERASEBKGND:
         // The buttons talk to the panel; the window answers for it.
         return ::SendMessageA(self->Hwnd(), message, wParam, lParam);
     case WM_NCDESTROY:
@@ -311,7 +338,7 @@ LRESULT CALLBACK frmGetRss::PanelSubclass(HWND hwnd, UINT message, WPARAM wParam
 
 LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kCheckDoneMessage:
+    case kWorkDoneMessage:
         CheckDone();
         return 0;
     case WM_TIMER:
@@ -325,34 +352,34 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetBkColor(dc, kLightCyan);
+        ::SetBkColor(dc, ThemeColour(kLightCyan, COLOR_WINDOW));
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-        return reinterpret_cast<LRESULT>(LightCyanBrush());
+        return reinterpret_cast<LRESULT>(ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
     }
-    case 0x02E0: {  // WM_DPICHANGED
+    case WM_ERASEBKGND: {  // the window's, or its panel's
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
+        return 1;
+    }
+    case kDpiChangedMessage: {
         dpi_ = HIWORD(wParam);
         font_ = MakeFont("Microsoft Sans Serif", 8.25, false, dpi_);
         for (HWND control : controls_) ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
         SetStatus(WindowText(controls_[txtStatus]));
         return 0;
     }
+    case WM_WINDOWPOSCHANGED:
+        if (!placing_ && !(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOMOVE)) moved_ = true;
+        break;
     case WM_CLOSE:
         Unload();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);
-}
-
-void OpenAboutForUpdate(HWND owner, const AboutEnvironment& environment) {
-    frmAbout about(environment);
-    if (!about.Load(owner)) return;
-    // Posted: the click arrives once the dialog is up and running its loop.
-    HWND button = about.ControlHwnd(cmdWebUpdate);
-    ::PostMessageA(about.Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(button));
-    about.Show();
 }
 
 namespace {
@@ -366,14 +393,19 @@ std::unique_ptr<frmGetRss>& StartupCheck() {
 
 }  // namespace
 
-void StartRssCheck(HWND menu, bool modal) {
+void StartRssCheck(HWND menu, bool modal, const RssWindowEnvironment& environment) {
+    // A menu closed meanwhile (while its first messages ran) gets no check.
+    if (!menu || !::IsWindow(menu)) {
+        LogLine("RSS check: not started, the menu has closed");
+        return;
+    }
     if (modal) {
-        frmGetRss window;
+        frmGetRss window(environment);
         if (window.Load(menu, true)) window.Show();
         return;
     }
     auto& window = StartupCheck();
     if (window && window->Hwnd()) window->Unload();
-    window = std::make_unique<frmGetRss>();
+    window = std::make_unique<frmGetRss>(environment);
     if (!window->Load(menu, false)) window.reset();
 }

@@ -18,23 +18,27 @@ struct RssWindowEnvironment {
     std::string program;
     std::string ownVersion;
     // "Update Now": the About dialog, owned by the RSS window, starting its
-    // update check at once (its own guards apply).
+    // update check at once (its own guards apply). The menu hands it over.
     std::function<void(HWND owner)> updateNow;
-    // Reports the end of the check to the menu (its GetRssExit).
+    // Reports the end of the check to the menu (its GetRssExit); the menu
+    // hands it over, so this window never needs to know the menu's class.
     std::function<void(HWND menu, bool updateAvailable)> reportToMenu;
 
+    // The program's settings, name and version; updateNow and reportToMenu
+    // stay empty for the menu to fill.
     static RssWindowEnvironment Program();
 };
 
 // The RSS version check window. Loading it starts the check on a
 // background thread; the result comes back to this window as a message.
-// The window reports to the menu through GetRssExit once, then:
+// The window reports to the menu through reportToMenu once, then:
 //  - an update: shows "Update Now" and "Exit" (when shown modally);
 //  - no update: closes itself (at start-up at once, else after Timer1);
-//  - an error: shows "RSS Error - " and the description with "Exit"; at
-//    start-up the hidden window appears for Timer1's five seconds.
+//  - an error: shown modally, "RSS Error - " and the description with
+//    "Exit"; at start-up nothing shows: the error is kept in "UpdateLog".
 // A server that stays silent longer than the network timeout counts as an
-// error. Closing the window, or its owner, forgets a check still running.
+// error. Closing the window forgets a check still running and reports "no
+// update"; its owner closing forgets it without a report.
 class frmGetRss : public BaseWindow {
 public:
     enum Control { txtStatus, lblSize, picButtons, cmdUpgrade, cmdExit, ControlCount };
@@ -82,6 +86,9 @@ private:
     bool modal_ = false;
     bool destroyed_ = false;
     bool timer1_ = false;
+    bool updateOffered_ = false;  // "Update Now" shown: Enter may act
+    bool placing_ = false;        // the window is moving itself
+    bool moved_ = false;          // someone else moved it: no more centring
     UINT dpi_ = 96;
     std::array<HWND, ControlCount> controls_{};
     int statusWidthTwips_ = 855;
@@ -91,13 +98,7 @@ private:
     ProgramIcons icons_;
 };
 
-struct AboutEnvironment;
-
-// "Update Now": the About dialog, owned by owner, pressing its own "Check
-// for Update" once it is up, so that its guards and progress apply.
-void OpenAboutForUpdate(HWND owner, const AboutEnvironment& environment);
-
 // Runs the RSS version check for the menu window: modal (the yellow bulb)
-// or loaded without waiting (start-up). It reports through the menu's
-// GetRssExit when the check ends.
-void StartRssCheck(HWND menu, bool modal);
+// or loaded without waiting (start-up). It reports through environment's
+// reportToMenu when the check ends.
+void StartRssCheck(HWND menu, bool modal, const RssWindowEnvironment& environment);

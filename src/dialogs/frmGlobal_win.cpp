@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <exception>
 
-#include "about/automation_win.h"
+#include "common/automation_win.h"
 #include "common/errors.h"
+#include "dialogs/frmPleaseWait_win.h"
 #include "dialogs/global_options.h"
 #include "common/shared_values.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/accessible_win.h"
+#include "ui/colours_win.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
@@ -35,13 +39,7 @@ std::string ComputerName() {
 }  // namespace
 
 float frmGlobal::TextTwips(const char* text, HFONT font) const {
-    HDC dc = ::GetDC(Hwnd());
-    HGDIOBJ old = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Hwnd(), dc);
-    return TwipsOf(size.cx, dpi_);
+    return TwipsOf(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_);
 }
 
 GlobalOptionsEnvironment GlobalOptionsEnvironment::Program() {
@@ -101,6 +99,9 @@ bool frmGlobal::Load(HWND owner) {
         checks_[option.index] = MakeControl(WC_BUTTONA, "", BS_AUTOCHECKBOX | WS_TABSTOP, kFrameLeft + 3360 + x, top,
                                             195, 195, kCheckId + option.index, font_.get());
         tooltips_.Add(checks_[option.index], option.tooltip);
+        // The boxes have no caption: readers and the focus go by the option's text.
+        SetAccessibleName(checks_[option.index], option.text);
+        ShowFocusOn(checks_[option.index], labels_[option.index]);
         tooltips_.Add(labels_[option.index], option.tooltip);
         if (option.index == 3) {
             test_ = MakeControl(WC_BUTTONA, "Test", BS_PUSHBUTTON | WS_TABSTOP, kFrameLeft + 3840 + x,
@@ -157,12 +158,8 @@ void frmGlobal::OnDpiChanged(UINT dpi, const RECT* suggested) {
 
 void frmGlobal::LoadOptions() {
     for (const GlobalOption& option : kGlobalOptions) {
-        bool ticked = false;
-        try {
-            ticked = OptionTicked(MRegistry::GetGlobalSetting(option.key, "N"));
-        } catch (const std::exception&) {
-            // An unreadable value shows as not ticked; OK writes it afresh.
-        }
+        // An unreadable value shows as not ticked; OK writes it afresh.
+        const bool ticked = OptionTicked(MRegistry::ReadSettingOr(MRegistry::Scope::Global, option.key, "N"));
         ::SendMessageA(checks_[option.index], BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 }
@@ -196,11 +193,12 @@ void frmGlobal::cmdTest_Click() {
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     std::optional<ApplicationObjectAnswer> answer;
     {
-        AutomationObject sage =
-            AutomationObject::Create(env_.applicationProgId, AutomationObject::Source::RunningOrNewObject);
+        // Only a Sage already running in this session is asked: the test
+        // must never start one. Reading its values may still take a moment.
+        PleaseWait wait(Hwnd());
+        AutomationObject sage = AutomationObject::Create(env_.applicationProgId, AutomationObject::Source::Running);
         if (sage)
-            answer = ApplicationObjectAnswer{sage.GetText(kSageDataPathProperty).value_or(""),
-                                             sage.GetText(kSageUserNameProperty).value_or("")};
+            answer = ApplicationObjectAnswer{sage.GetText(kSageDataPathProperty), sage.GetText(kSageUserNameProperty)};
     }
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
     const TestReport report = ApplicationObjectReport(answer);
@@ -229,7 +227,7 @@ LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
         if (reinterpret_cast<HWND>(lParam) == labels_[0]) {
             HDC dc = reinterpret_cast<HDC>(wParam);
-            ::SetTextColor(dc, kNoteBlue);
+            ::SetTextColor(dc, ThemeColour(kNoteBlue, COLOR_BTNTEXT));
             ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
         }
@@ -237,13 +235,14 @@ LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:
         cmdCancel_Click();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

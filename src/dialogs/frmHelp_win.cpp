@@ -12,6 +12,9 @@
 #include "common/shared_values.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/accessible_win.h"
+#include "ui/colours_win.h"
+#include "ui/keyboard_win.h"
 
 namespace {
 
@@ -56,6 +59,9 @@ LRESULT CALLBACK ReadOnlyDocumentKeys(HWND hwnd, UINT message, WPARAM wParam, LP
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &ReadOnlyDocumentKeys, id);
     const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
     if (message == WM_GETDLGCODE) return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    // Nothing can be typed here: no text cursor (the control shows and hides
+    // it in pairs from now on, so one more hide keeps it hidden).
+    if (message == WM_SETFOCUS) ::HideCaret(hwnd);
     return result;
 }
 
@@ -88,12 +94,7 @@ std::string CurrentEulaPath(const std::string& folder, const std::string& eulaSu
 // Whether this user has yet to accept the agreement with this fingerprint. An
 // unreadable setting counts as not accepted: the user is asked again.
 bool AcceptanceRequiredFor(const std::string& fingerprint) {
-    std::string accepted;
-    try {
-        accepted = MRegistry::GetUserSetting(kEulaAcceptedSetting, "");
-    } catch (const std::exception&) {
-    }
-    return AgreementRequired(fingerprint, accepted);
+    return AgreementRequired(fingerprint, MRegistry::ReadSettingOr(MRegistry::Scope::User, kEulaAcceptedSetting, ""));
 }
 
 }  // namespace
@@ -203,6 +204,10 @@ void frmHelp::CreateControls() {
                                             nullptr);
         if (d.font) ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
     }
+    // The tick box has no caption: readers and the focus go by the strip's text.
+    SetAccessibleName(controls_[chkAgree], WindowText(controls_[lblAgree]));
+    ShowFocusOn(controls_[chkAgree], controls_[lblAgree]);
+    MakeKeyboardLink(controls_[lblPnote], [this] { lblPnote_Click(); });
     // The strip controls start hidden; the agreement decides.
     for (Control c : {lblAgree, chkAgree, lblTick}) ::ShowWindow(controls_[c], SW_HIDE);
     ::SendMessageA(controls_[rtbHelp], EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
@@ -250,6 +255,14 @@ bool frmHelp::ShowDocument(HelpDocument document, HWND messageOwner) {
     stream.pfnCallback = &ReadStream;
     const bool rtf = text.rfind("{\\rtf", 0) == 0;
     ::SendMessageA(controls_[rtbHelp], EM_STREAMIN, rtf ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+    if (HighContrast()) {
+        // The document's own colours would vanish on the theme's background.
+        CHARFORMAT2A plain{};
+        plain.cbSize = sizeof(plain);
+        plain.dwMask = CFM_COLOR | CFM_BACKCOLOR;
+        plain.dwEffects = CFE_AUTOCOLOR | CFE_AUTOBACKCOLOR;
+        ::SendMessageA(controls_[rtbHelp], EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&plain));
+    }
     ::SendMessageA(controls_[rtbHelp], EM_SETSEL, 0, 0);
     ::SendMessageA(controls_[rtbHelp], EM_SCROLLCARET, 0, 0);
 
@@ -301,13 +314,7 @@ HelpTextWidths frmHelp::TextWidths() const {
     const auto measure = [this](Control control, HFONT font) {
         HWND label = controls_[control];
         const std::string text = WindowText(label);
-        HDC dc = ::GetDC(label);
-        HGDIOBJ old = ::SelectObject(dc, font);
-        SIZE size{};
-        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(label, dc);
-        return TwipsOf(size.cx, dpi_);
+        return TwipsOf(SelectedDc(label, font).TextExtent(text).cx, dpi_);
     };
     HelpTextWidths widths;
     widths.privacy = measure(lblPnote, linkFont_.get());
@@ -354,7 +361,7 @@ void frmHelp::ApplyLayout() {
 void frmHelp::PaintStrip() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(Hwnd(), &ps);
-    ::FillRect(dc, &stripRect_, stripBrush_.get());
+    ::FillRect(dc, &stripRect_, ThemeBrush(stripBrush_.get(), COLOR_WINDOW));
     ::EndPaint(Hwnd(), &ps);
 }
 
@@ -368,11 +375,8 @@ void frmHelp::Unload() {
     if (!Hwnd()) return;
     if (agreementRequired_) {
         if (::SendMessageA(controls_[chkAgree], BM_GETCHECK, 0, 0) == BST_CHECKED) {
-            try {
-                MRegistry::SaveUserSetting(kEulaAcceptedSetting, eulaFingerprint_);
-            } catch (const std::exception&) {
-                // Not recorded: the agreement is simply shown again next time.
-            }
+            // Not recorded: the agreement is simply shown again next time.
+            MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kEulaAcceptedSetting, eulaFingerprint_);
         } else {
             Shared().EndRequested = true;
         }
@@ -393,7 +397,20 @@ void frmHelp::cmdEula_Click() {
     ApplyLayout();
 }
 
-void frmHelp::cmdExit_Click() { Unload(); }
+void frmHelp::cmdExit_Click() { CloseRequested(); }
+
+void frmHelp::CloseRequested() {
+    const bool unticked = ::SendMessageA(controls_[chkAgree], BM_GETCHECK, 0, 0) != BST_CHECKED;
+    if (agreementRequired_ && unticked && env_.messageBox &&
+        env_.messageBox(Hwnd(), LeaveUnacceptedQuestion(env_.programTitle), env_.programTitle,
+                        MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+        if (!Hwnd()) return;
+        if (shown_ != HelpDocument::Eula) cmdEula_Click();
+        ::SetFocus(controls_[chkAgree]);
+        return;
+    }
+    Unload();
+}
 
 void frmHelp::lblPnote_Click() {
     privacyColour_ = kVisitedMagenta;
@@ -504,9 +521,17 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         HDC dc = reinterpret_cast<HDC>(wParam);
         const int index = IndexOf(reinterpret_cast<HWND>(lParam));
         if (index == rtbHelp) break;
-        ::SetTextColor(dc, index == lblPnote ? privacyColour_ : index == lblTick ? kTickRed : RGB(0, 0, 0));
-        ::SetBkColor(dc, kStripCyan);
-        return reinterpret_cast<LRESULT>(stripBrush_.get());
+        ::SetTextColor(dc, index == lblPnote ? ThemeColour(privacyColour_, COLOR_HOTLIGHT)
+                                             : ThemeColour(index == lblTick ? kTickRed : RGB(0, 0, 0), COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ThemeColour(kStripCyan, COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(ThemeBrush(stripBrush_.get(), COLOR_WINDOW));
+    }
+    case WM_ERASEBKGND: {
+        RECT client{};
+        ::GetClientRect(Hwnd(), &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client,
+                   ThemeBrush(static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), COLOR_WINDOW));
+        return 1;
     }
     case WM_SETCURSOR:
         if (reinterpret_cast<HWND>(wParam) == controls_[lblPnote]) {
@@ -515,7 +540,12 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED) ApplyLayout();
+        if (wParam != SIZE_MINIMIZED) {
+            ApplyLayout();
+            // The strip's controls move over what the document drew there.
+            for (Control c : {lblPnote, lblAgree, chkAgree, lblTick, cmdEula, cmdPrint, cmdExit, lblDvr})
+                ::RedrawWindow(controls_[c], nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        }
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -536,13 +566,15 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:
-        Unload();
+        CloseRequested();
         return 0;
     default:
+        // The document is loaded again in the colours of the new theme.
+        if (FollowThemeChange(Hwnd(), message, wParam) && controls_[rtbHelp]) ShowDocument(shown_, Hwnd());
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -67,6 +67,9 @@ public:
     void cmdEula_Click();
     void cmdPrint_Click();
     void cmdExit_Click();
+    // Closing as the user asks (Exit/Close, Esc, the close box): an agreement
+    // left unticked is confirmed first; No brings its tick box back instead.
+    void CloseRequested();
     void lblPnote_Click();
     void chkAgree_Click();
 

@@ -12,8 +12,14 @@ TestReport ApplicationObjectReport(const std::optional<ApplicationObjectAnswer>&
                       "Sage have discontinued the Application Object in Sage 50 v29 and higher";
         return report;
     }
-    report.text = "Sage Application Object returned:\r\n\r\nData Path = " + answer->dataPath +
-                  "\r\nUser Name = " + answer->userName;
+    // A value that could not be read is said to be so, never shown blank.
+    const auto shown = [](const std::optional<std::string>& value) {
+        return value ? *value : std::string(kUnreadableValue);
+    };
+    report.text = "Sage Application Object returned:\r\n\r\nData Path = " + shown(answer->dataPath) +
+                  "\r\nUser Name = " + shown(answer->userName);
+    if (!answer->dataPath || !answer->userName)
+        report.text += "\r\n\r\nThe Sage Application Object answered, but not every value could be read.";
     return report;
 }
 

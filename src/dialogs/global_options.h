@@ -44,10 +44,12 @@ inline const char* OptionValue(bool ticked) { return ticked ? "Y" : "N"; }
 inline constexpr const char* kSageApplicationProgId = "Sage50Accounts.Application";
 inline constexpr const char* kSageDataPathProperty = "DataPath";
 inline constexpr const char* kSageUserNameProperty = "UserName";
+inline constexpr const char* kUnreadableValue = "(could not be read)";
 
+// What the object answered; a property it would not give is empty (not "").
 struct ApplicationObjectAnswer {
-    std::string dataPath;
-    std::string userName;
+    std::optional<std::string> dataPath;
+    std::optional<std::string> userName;
 };
 
 // The Test button's message: what the object returned, or that there is none.

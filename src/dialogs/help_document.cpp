@@ -13,6 +13,12 @@ std::string EulaFilePath(const std::string& folder, const std::string& eulaSuffi
     return variantExists ? folder + "\\Eula" + eulaSuffix + ".rtf" : folder + "\\Eula.rtf";
 }
 
+std::string LeaveUnacceptedQuestion(std::string_view programTitle) {
+    return std::string(programTitle) +
+           " cannot be used without accepting the End User Licence Agreement (EULA) and Privacy Notice.\r\n\r\n"
+           "Close without accepting? The program will end.";
+}
+
 std::string MissingHelpMessage(const std::string& folder) {
     return "Sorry - The help file " + folder + "\\Help.rtf is missing.";
 }

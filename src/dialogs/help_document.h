@@ -17,6 +17,8 @@ std::string HelpFilePath(const std::string& folder);
 std::string EulaFilePath(const std::string& folder, const std::string& eulaSuffix, bool variantExists);
 
 std::string MissingHelpMessage(const std::string& folder);
+// Asked before the agreement's window closes unticked, which ends the program.
+std::string LeaveUnacceptedQuestion(std::string_view programTitle);
 
 // " - Help Document" or " - End User Licence Agreement (EULA)" after the title.
 std::string DocumentCaption(std::string_view programTitle, HelpDocument document);

@@ -3,26 +3,33 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <uxtheme.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "about/frmAbout_win.h"
 #include "common/library.h"
 #include "common/library_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "dialogs/frmGetRss_win.h"
+#include "dialogs/frmPleaseWait_win.h"
 #include "menu/menu_layout.h"
 #include "menu/sage_ini_win.h"
 #include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
 
 namespace {
 
-constexpr char kClassName[] = "QuorvaneMenu";
+constexpr const char* kClassName = kMenuClassName;
 constexpr char kTitle[] = "Pelto Tools Menu";
+// From this many tools a refresh shows the please-wait notice.
+constexpr std::size_t kPleaseWaitTools = 8;
 constexpr char kListFontFace[] = "Microsoft Sans Serif";
 constexpr double kListFontPoints = 9.75;
 
@@ -50,7 +57,6 @@ constexpr ControlDesign kDesign[frmMain::ControlCount] = {
 };
 
 constexpr UINT_PTR kSubclassId = 1;
-frmMain* g_menu = nullptr;
 
 LONG& Left(RECT& r) { return r.left; }
 LONG& Width(RECT& r) { return r.right; }
@@ -59,9 +65,11 @@ LONG& Height(RECT& r) { return r.bottom; }
 // Descriptions cached in the settings, else read from the tools' files.
 class SettingsDescriptionSource : public DescriptionSource {
 public:
-    std::string CachedDescription(const std::string& key) override { return MRegistry::GetUserSetting(key, ""); }
+    std::string CachedDescription(const std::string& key) override {
+        return MRegistry::ReadSettingOr(MRegistry::Scope::User, key, "");
+    }
     void StoreDescription(const std::string& key, const std::string& description) override {
-        MRegistry::SaveProgramSetting(key, description);
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::Program, key, description);
     }
     std::string ProgramComments(const std::string& path) override { return GetFileComments(path); }
 };
@@ -72,15 +80,21 @@ std::string UpdateTooltip() {
 
 }  // namespace
 
-frmMain* MenuWindow() { return g_menu; }
-
 frmMain::frmMain() {
     for (int i = 0; i < ControlCount; ++i) twips_[i] = kDesign[i].twips;
-    g_menu = this;
 }
 
-frmMain::~frmMain() {
-    if (g_menu == this) g_menu = nullptr;
+frmMain::~frmMain() = default;
+
+// The RSS window reports back through what it is handed here. It is owned by
+// this window and goes with it, so it never reports to a menu that is gone.
+RssWindowEnvironment frmMain::RssEnvironment() {
+    RssWindowEnvironment env = RssWindowEnvironment::Program();
+    env.updateNow = [](HWND owner) { OpenAboutForUpdate(owner, AboutEnvironment::Program()); };
+    env.reportToMenu = [this](HWND menu, bool updateAvailable) {
+        if (Hwnd() && Hwnd() == menu) GetRssExit(updateAvailable);
+    };
+    return env;
 }
 
 bool frmMain::Load() {
@@ -90,7 +104,9 @@ bool frmMain::Load() {
     // A tool window: small title bar without text, only the close button,
     // a fixed border; its first position is the system's choice.
     const SIZE outer{Twips(3030, dpi_), Twips(3090, dpi_)};
-    if (!Create(kClassName, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW,
+    // An overlapped frame, not a pop-up: only then does CW_USEDEFAULT let the
+    // system choose (a pop-up lands at 0,0, over Sage's own menu bar).
+    if (!Create(kClassName, "", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW,
                 CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr))
         return false;
     icons_.Apply(Hwnd());
@@ -101,7 +117,7 @@ bool frmMain::Load() {
     ::UpdateWindow(Hwnd());
     Shared().MenuShown = true;
     SetTopMost(Hwnd(), true);
-    if (MRegistry::GetUserSetting("PinMenu", "N") == "Y") PinClick(0);
+    if (MRegistry::ReadSettingOr(MRegistry::Scope::User, "PinMenu", "N") == "Y") PinClick(0);
     PlaceBulbs();
     ApplyLayout();
 
@@ -110,7 +126,7 @@ bool frmMain::Load() {
         SetTitle("RSS Version Check");
         ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         PumpPendingMessages();
-        StartRssCheck(Hwnd(), false);
+        StartRssCheck(Hwnd(), false, RssEnvironment());
     } else if (!Shared().AvailableUpdate.empty()) {
         SetTooltip(picBulbY, UpdateTooltip());
         SetVisible(picBulbY, true);
@@ -140,16 +156,19 @@ void frmMain::LoadPictures() {
                                                                       IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 
     // The tool icon beside every row, with its grey mask colour made transparent.
+    // The menu owns the image list (the list shares it): the new one is in
+    // the list before the old one goes.
     const int iconSize = ::MulDiv(16, static_cast<int>(dpi_), 96);
-    images_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR24 | ILC_MASK, 1, 0));
+    unique_himagelist images(::ImageList_Create(iconSize, iconSize, ILC_COLOR24 | ILC_MASK, 1, 0));
     HBITMAP tool = static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
                                                      MAKEINTRESOURCEA(large ? IDB_TOOL_150 : IDB_TOOL), IMAGE_BITMAP,
                                                      iconSize, iconSize, 0));
     if (tool) {
-        ::ImageList_AddMasked(images_.get(), tool, RGB(0xC0, 0xC0, 0xC0));
+        ::ImageList_AddMasked(images.get(), tool, RGB(0xC0, 0xC0, 0xC0));
         ::DeleteObject(tool);
     }
-    if (controls_[lviMenu]) ListView_SetImageList(controls_[lviMenu], images_.get(), LVSIL_SMALL);
+    if (controls_[lviMenu]) ListView_SetImageList(controls_[lviMenu], images.get(), LVSIL_SMALL);
+    images_ = std::move(images);
 }
 
 void frmMain::CreateControls() {
@@ -162,7 +181,8 @@ void frmMain::CreateControls() {
         switch (i) {
         case lviMenu:
             className = WC_LISTVIEWA;
-            style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+            style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                     LVS_SHAREIMAGELISTS;
             break;
         case lblExit:
             style |= SS_NOTIFY | SS_CENTER;
@@ -213,13 +233,13 @@ void frmMain::BuildToolList(bool refresh) {
     // list repaints once, after the last row.
     int widestText = 0;
     {
-        TextMeasure measure(Hwnd(), listFont_.get(), dpi_);
+        const SelectedDc measure(Hwnd(), listFont_.get());
         ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         ListView_SetItemCount(list, static_cast<int>(tools.items.size()));
         LVITEMA row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE;
         for (const ToolListItem& item : tools.items) {
-            widestText = std::max(widestText, measure.Twips(item.description));
+            widestText = std::max(widestText, PixelsToTwips(measure.TextExtent(item.description).cx, dpi_));
             row.iItem = static_cast<int>(records_.size());
             row.pszText = const_cast<char*>(item.description.c_str());
             ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
@@ -234,8 +254,7 @@ void frmMain::BuildToolList(bool refresh) {
 
     if (!tools.scanned) return;
 
-    RECT work{};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT work = WorkArea(Hwnd());
     const SIZE frame = OuterSizeForClient(Hwnd(), 0, 0, dpi_);
     MenuLayoutInput in;
     in.rows = static_cast<long long>(tools.items.size());
@@ -250,7 +269,13 @@ void frmMain::BuildToolList(bool refresh) {
     in.frameHeight = PixelsToTwips(frame.cy, dpi_);
     // Every tool is listed; past what the screen can hold the list scrolls.
     in.maxWindowHeight = PixelsToTwips(work.bottom - work.top, dpi_);
+    in.maxWindowWidth = PixelsToTwips(work.right - work.left, dpi_);
+    in.scrollBarWidth = PixelsToTwips(::MulDiv(::GetSystemMetrics(SM_CXVSCROLL), static_cast<int>(dpi_),
+                                               static_cast<int>(SystemDpi())),
+                                      dpi_);
     const MenuLayout layout = ComputeMenuLayout(in);
+    columnTwips_ = static_cast<int>(layout.columnWidth);
+    textRoomTwips_ = static_cast<int>(layout.textRoom);
 
     Width(twips_[lviMenu]) = static_cast<int>(layout.listWidth);
     Height(twips_[lviMenu]) = static_cast<int>(layout.listHeight);
@@ -260,6 +285,46 @@ void frmMain::BuildToolList(bool refresh) {
     PlaceBulbs();
     SizeWindow(static_cast<int>(layout.contentWidth), twips_[lviMenu].top + static_cast<int>(layout.listHeight) + 120);
     ApplyLayout();
+    KeepOnScreen();
+}
+
+RECT frmMain::WorkArea(HWND window) {
+    MONITORINFO monitor{sizeof(monitor)};
+    if (::GetMonitorInfoA(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+// The system chose where the window first stood, for its first size: grown
+// with the list, it is moved back inside the work area where it would leave it.
+void frmMain::KeepOnScreen() {
+    RECT window{};
+    if (!::GetWindowRect(Hwnd(), &window)) return;
+    const RECT work = WorkArea(Hwnd());
+    const LONG left = std::max(work.left, std::min(window.left, work.right - (window.right - window.left)));
+    const LONG top = std::max(work.top, std::min(window.top, work.bottom - (window.bottom - window.top)));
+    if (left != window.left || top != window.top)
+        ::SetWindowPos(Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A row whose description was cut short shows it whole in its tooltip.
+void frmMain::OnListInfoTip(NMLVGETINFOTIPA& tip) {
+    if (tip.iItem < 0 || tip.cchTextMax <= 0 || !tip.pszText) return;
+    char text[1024] = {};
+    ListView_GetItemText(controls_[lviMenu], tip.iItem, 0, text, sizeof(text));
+    if (MeasureTwips(text, listFont_.get()) <= textRoomTwips_) return;
+    lstrcpynA(tip.pszText, text, tip.cchTextMax);
+}
+
+// A second start of the menu hands over to this one: the list is read again
+// from SAGE.INI and the menu comes to the front.
+void frmMain::ShowAgain() {
+    if (!refreshing_ && !closing_ && !Shared().MenuBusy && ::IsWindowEnabled(Hwnd())) BuildToolList(false);
+    if (::IsIconic(Hwnd())) ::ShowWindow(Hwnd(), SW_RESTORE);
+    ::ShowWindow(Hwnd(), SW_SHOW);
+    ::SetForegroundWindow(Hwnd());
+    if (!Shared().MenuBusy) SetTopMost(Hwnd(), true);
 }
 
 void frmMain::ApplyLayout() {
@@ -270,7 +335,7 @@ void frmMain::ApplyLayout() {
                                  Twips(t.right, dpi_), Twips(t.bottom, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (moves) ::EndDeferWindowPos(moves);
-    ListView_SetColumnWidth(controls_[lviMenu], 0, Twips(twips_[lviMenu].right, dpi_));
+    ListView_SetColumnWidth(controls_[lviMenu], 0, Twips(columnTwips_, dpi_));
 }
 
 void frmMain::ApplyFonts() {
@@ -280,22 +345,8 @@ void frmMain::ApplyFonts() {
     ::SendMessageA(controls_[lblExit], WM_SETFONT, reinterpret_cast<WPARAM>(exitFont_.get()), TRUE);
 }
 
-frmMain::TextMeasure::TextMeasure(HWND window, HFONT font, UINT dpi)
-    : window_(window), dc_(::GetDC(window)), old_(::SelectObject(dc_, font)), dpi_(dpi) {}
-
-frmMain::TextMeasure::~TextMeasure() {
-    ::SelectObject(dc_, old_);
-    ::ReleaseDC(window_, dc_);
-}
-
-int frmMain::TextMeasure::Twips(const std::string& text) const {
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
-    return PixelsToTwips(size.cx, dpi_);
-}
-
 int frmMain::MeasureTwips(const std::string& text, HFONT font) const {
-    return TextMeasure(Hwnd(), font, dpi_).Twips(text);
+    return PixelsToTwips(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_);
 }
 
 void frmMain::SetTitle(const char* caption) {
@@ -342,11 +393,11 @@ void frmMain::PinClick(int index) {
     if (index == 0) {
         SetVisible(picPin0, false);
         SetVisible(picPin1, true);
-        MRegistry::SaveUserSetting("PinMenu", "Y");
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "PinMenu", "Y");
     } else {
         SetVisible(picPin1, false);
         SetVisible(picPin0, true);
-        MRegistry::SaveUserSetting("PinMenu", "N");
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "PinMenu", "N");
     }
 }
 
@@ -372,7 +423,13 @@ void frmMain::TitleMouseUp(int button) {
     ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpPendingMessages();
     if (!Hwnd() || closing_) return;  // a queued click closed the menu meanwhile
-    BuildToolList(true);
+    {
+        // Each tool's program file is read again, which over a network share
+        // takes a while once there are a good many of them.
+        std::optional<PleaseWait> wait;
+        if (records_.size() >= kPleaseWaitTools) wait.emplace(Hwnd());
+        BuildToolList(true);
+    }
     SetTitle(kTitle);
     refreshing_ = false;
     POINT cursor{};
@@ -426,7 +483,7 @@ void frmMain::BulbYClick() {
     SetMenuBusy(true);
     SetVisible(picBulbY, false);
     SetVisible(picBulbR, true);
-    StartRssCheck(Hwnd(), true);
+    StartRssCheck(Hwnd(), true, RssEnvironment());
     if (!Hwnd()) return;
     SetMenuBusy(false);
     // "Update Now" in the RSS window may have started an installer.
@@ -494,6 +551,7 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<frmMain*>(data);
     try {
         if (hwnd == self->controls_[lviMenu]) {
+            if (self->ListCommandKey(message, wParam)) return 0;
             switch (message) {
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
@@ -523,7 +581,10 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
                 return 0;
             }
         }
+    } catch (const std::exception& error) {
+        LogLine(std::string("Error skipped in the menu: ") + error.what());
     } catch (...) {
+        LogLine("Error skipped in the menu: unknown");
     }
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &frmMain::ControlSubclass, kSubclassId);
     return ::DefSubclassProc(hwnd, message, wParam, lParam);
@@ -534,6 +595,7 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         dpi_ = WindowDpi(Hwnd());
         CreateControls();
+        NameControls();
         ApplyFonts();
         ApplyLayout();
         return 0;
@@ -551,9 +613,17 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (header->hwndFrom == controls_[lviMenu]) {
             if (header->code == NM_CLICK) ItemClick(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
             else if (header->code == LVN_KEYDOWN) ListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey);
+            else if (header->code == LVN_GETINFOTIPA) OnListInfoTip(*reinterpret_cast<NMLVGETINFOTIPA*>(lParam));
         }
         return 0;
     }
+    case WM_CONTEXTMENU:
+        // lParam -1: the keyboard's request (Shift+F10, the Menu key).
+        ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, lParam == -1);
+        return 0;
+    case WM_HELP:
+        RunCommand(MenuCommand::Help);
+        return TRUE;
     case WM_DRAWITEM:
         DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
@@ -570,10 +640,13 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && controls_[lviMenu]) ::SetFocus(controls_[lviMenu]);
         return 0;
-    case 0x02E0: {  // WM_DPICHANGED
+    case kDpiChangedMessage: {
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     }
+    case kShowMenuMessage:
+        ShowAgain();
+        return 0;
     case WM_CLOSE:
         closing_ = true;
         ::DestroyWindow(Hwnd());
@@ -583,6 +656,12 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::PostQuitMessage(0);
         return 0;
     default:
+        if (FollowThemeChange(Hwnd(), message, wParam) && controls_[lviMenu]) {
+            // Not every list view takes the new window colours by itself.
+            ListView_SetBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextBkColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOW));
+            ListView_SetTextColor(controls_[lviMenu], ::GetSysColor(COLOR_WINDOWTEXT));
+        }
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <string>
@@ -8,6 +9,14 @@
 #include "common/handles_win.h"
 #include "ui/window_win.h"
 #include "ui/dialog_parts_win.h"
+#include "menu/menu_commands.h"
+
+// The menu's window class: one menu per logon, found by it.
+inline constexpr char kMenuClassName[] = "QuorvaneMenu";
+// Posted by a second start to the menu already open: read the list again and
+// come to the front.
+inline constexpr UINT kShowMenuMessage = WM_APP + 0x100;
+struct RssWindowEnvironment;
 
 // The tools menu: a small always-on-top tool window listing the maker's
 // tools from SAGE.INI, starting the one picked, and showing the update bulbs.
@@ -40,6 +49,16 @@ public:
     void ItemClick(int item);
     void BulbYClick();
     void GetRssExit(bool updateAvailable);
+    void ShowAgain();
+
+    // Every command from the keyboard and the context menu
+    // (menu_commands_win.cpp). RunCommand obeys the guards of the mouse
+    // forms and answers whether the command ran.
+    MenuCommandState CommandState() const;
+    bool RunCommand(MenuCommand command);
+    HMENU CreateContextMenu() const;  // the caller destroys it
+    POINT ContextMenuPoint() const;   // the keyboard form's place: under the selected row
+    void ShowContextMenu(POINT screen, bool fromKeyboard);
 
     // The design of each control in twips (left, top, width, height); the
     // list building changes some of them, the layout turns them into pixels.
@@ -56,31 +75,24 @@ private:
     void ApplyFonts();
     void PlaceBulbs();
     void SizeWindow(int clientWidthTwips, int clientHeightTwips);
+    void KeepOnScreen();
+    static RECT WorkArea(HWND window);
+    void OnListInfoTip(NMLVGETINFOTIPA& tip);
     int MeasureTwips(const std::string& text, HFONT font) const;
 
-    // Widths of texts in one font, in twips, through one device context.
-    class TextMeasure {
-    public:
-        TextMeasure(HWND window, HFONT font, UINT dpi);
-        ~TextMeasure();
-        TextMeasure(const TextMeasure&) = delete;
-        TextMeasure& operator=(const TextMeasure&) = delete;
-        int Twips(const std::string& text) const;
-
-    private:
-        HWND window_;
-        HDC dc_;
-        HGDIOBJ old_;
-        UINT dpi_;
-    };
     void SetTitle(const char* caption);
     void SetTooltip(Control control, const std::string& text);
     void SetVisible(Control control, bool visible);
     bool RunProgram(const std::string& file, const std::string& parameters, const std::string& directory);
     void ShowAbout();
     void EndProgram();
+    RssWindowEnvironment RssEnvironment();
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     void DrawPicture(const DRAWITEMSTRUCT& item);
+    void ShowHelp();
+    void ShowGlobalOptions();
+    bool ListCommandKey(UINT message, WPARAM key);
+    void NameControls();
     static LRESULT CALLBACK ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                             DWORD_PTR self);
 
@@ -98,10 +110,9 @@ private:
     std::string sageIniPath_;
     int clientHeightTwips_ = 3090;
     int clientWidthTwips_ = 3030;
+    int columnTwips_ = 1095;      // the list's column
+    int textRoomTwips_ = 1 << 30; // the widest description shown whole
     bool launchArmed_ = false;
     bool refreshing_ = false;
     bool closing_ = false;
 };
-
-// The one menu window of the process, while it exists (frmGetRss reports to it).
-frmMain* MenuWindow();

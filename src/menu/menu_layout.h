@@ -14,13 +14,20 @@ struct MenuLayoutInput {
     double frameWidth = 0;       // window width minus client-area width
     double frameHeight = 0;      // window height minus client-area height
     double maxWindowHeight = 0;  // the work area's height; 0 for no limit
+    double maxWindowWidth = 0;   // the work area's width; 0 for no limit
+    double scrollBarWidth = 0;   // a vertical scroll bar, should the list scroll
 };
+
+// The list's row beside its text: the tool icon and the cell's padding.
+inline constexpr long long kRowTextAllowance = 360;
 
 struct MenuLayout {
     long long contentWidth = 0;  // the client area's width
     long long listWidth = 0;     // lviMenu, left edge at 120; column 1 is as wide
     long long listHeight = 0;
     bool listScrolls = false;    // the work area cut the list short
+    long long columnWidth = 0;   // the list's one column: its width less the scroll bar when it scrolls
+    long long textRoom = 0;      // the widest description shown whole; wider ones end in an ellipsis
     long long titleLeft = 0;
     long long logoLeft = 0;
     double pinLeft = 0;          // picPin(0) and picPin(1)

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/library.h"
+#include "common/log.h"
 #include "menu/addin_section.h"
 
 namespace {
@@ -44,13 +45,18 @@ std::string Describe(const std::string& record, bool refresh, DescriptionSource&
     const std::string name = GetField(record, 1, ",");
     const std::string program = GetField(record, 4, ",");
     const std::string key = UpperAscii(program);
-    std::string description = OrEmpty([&] { return source.CachedDescription(key); });
+    // The cache shares its section with the program's own settings: a
+    // program field such as "UpdateHost" must never read or write one.
+    const bool cacheable = IsDescriptionCacheKey(program);
+    if (!cacheable) LogLine("Description not cached for \"" + name + "\": its program \"" + program +
+                            "\" has no file extension");
+    std::string description = cacheable ? OrEmpty([&] { return source.CachedDescription(key); }) : std::string();
     if (description.empty() || refresh) {
         // A program file that has gone or lost its comments keeps the
         // description cached for it.
         std::string comments = OrEmpty([&] { return source.ProgramComments(AddBackslash(GetField(record, 2, ",")) + program); });
         if (!comments.empty()) {
-            OrEmpty([&] {
+            if (cacheable) OrEmpty([&] {
                 source.StoreDescription(key, comments);
                 return std::string();
             });
@@ -62,6 +68,30 @@ std::string Describe(const std::string& record, bool refresh, DescriptionSource&
 }
 
 }  // namespace
+
+bool IsDescriptionCacheKey(std::string_view program) {
+    const std::size_t dot = program.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < program.size() &&
+           program.find_first_not_of(' ', dot + 1) != std::string_view::npos;
+}
+
+const char* SectionWriteReason(SectionWrite write) {
+    switch (write) {
+    case SectionWrite::Write:
+        return "to be written";
+    case SectionWrite::NoFile:
+        return "there is no file";
+    case SectionWrite::Unreadable:
+        return "the file could not be read";
+    case SectionWrite::NotSingleByte:
+        return "the file is not single-byte text";
+    case SectionWrite::EmptySection:
+        return "the add-in section is empty";
+    case SectionWrite::Unchanged:
+        return "nothing in it would change";
+    }
+    return "unknown";
+}
 
 std::string ListedDescription(std::string_view description, std::string_view name) {
     std::string text(description);
@@ -101,6 +131,7 @@ ToolList BuildToolListData(const ToolListInput& input, DescriptionSource& source
     result.scanned = true;
     for (const AddinLine& line : section.lines)
         if (line.listed) result.items.push_back({Describe(line.record, input.refresh, source), line.record});
+        else LogLine("Add-in not listed, its last bitmap field is not a16.bmp: " + GetField(line.record, 1, ","));
 
     if (rewritable) {
         result.newText = WriteAddinSection(section, input.programFolder);

@@ -54,6 +54,9 @@ enum class SectionWrite {
     Unchanged,      // the new bytes equal the old
 };
 
+// The diagnostic log's words for why the section was not written.
+const char* SectionWriteReason(SectionWrite write);
+
 struct ToolList {
     std::vector<ToolListItem> items;  // in the order of their lines in the file
     // False when the section had nothing to scan: the window keeps its size.
@@ -63,6 +66,10 @@ struct ToolList {
 };
 
 ToolList BuildToolListData(const ToolListInput& input, DescriptionSource& source);
+
+// Whether a tool's description may be cached under its program name: only
+// names with a file extension, which no setting of the program has.
+bool IsDescriptionCacheKey(std::string_view program);
 
 // The row text for a tool whose description has been settled.
 std::string ListedDescription(std::string_view description, std::string_view name);

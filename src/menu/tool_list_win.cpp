@@ -1,16 +1,32 @@
 #include "menu/tool_list_win.h"
 
 #include "common/library_win.h"
+#include "common/log.h"
 #include "menu/version_info_win.h"
 
 ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& programFolder, bool refresh,
                          DescriptionSource& source) {
     std::string bytes;
-    const ReadStatus read = ReadTextFileEx(sageIniPath, bytes);
+    const ReadStatus read = ReadTextFileEx(sageIniPath, bytes, kMaxSageIniBytes);
     ToolListInput input;
-    input.state = read == ReadStatus::Ok       ? SageIniState::Read
-                  : read == ReadStatus::Failed ? SageIniState::Unreadable
-                                               : SageIniState::NotFound;
+    switch (read) {
+    case ReadStatus::Ok:
+        input.state = SageIniState::Read;
+        LogLine("SAGE.INI used: " + sageIniPath);
+        break;
+    case ReadStatus::Missing:
+        input.state = SageIniState::NotFound;
+        LogLine("SAGE.INI not found in either place: the menu lists no tools");
+        break;
+    case ReadStatus::Failed:
+        input.state = SageIniState::Unreadable;
+        LogLine("SAGE.INI could not be read: " + sageIniPath);
+        break;
+    case ReadStatus::TooLarge:
+        input.state = SageIniState::Unreadable;
+        LogLine("SAGE.INI is too large to be Sage's (over 64 MB), treated as unreadable: " + sageIniPath);
+        break;
+    }
     input.fileBytes = bytes;
     input.programFolder = programFolder;
     input.refresh = refresh;
@@ -18,7 +34,12 @@ ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& prog
 
     ToolListRun run;
     run.list = BuildToolListData(input, source);
-    if (run.list.write == SectionWrite::Write)
+    if (run.list.write == SectionWrite::Write) {
         run.written = WriteTextFileIfUnchanged(sageIniPath, bytes, run.list.newText);
+        LogLine(run.written ? "SAGE.INI rewritten with the menu's own entry first"
+                            : "SAGE.INI not rewritten: it could not be replaced, or another program changed it");
+    } else if (read != ReadStatus::Missing) {
+        LogLine(std::string("SAGE.INI not rewritten: ") + SectionWriteReason(run.list.write));
+    }
     return run;
 }

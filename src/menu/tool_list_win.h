@@ -1,7 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "menu/tool_list.h"
+
+// Far above any real SAGE.INI: a larger file is not read (so never
+// rewritten), the menu shows without its tools.
+inline constexpr std::uint64_t kMaxSageIniBytes = 64ull * 1024 * 1024;
 
 struct ToolListRun {
     ToolList list;

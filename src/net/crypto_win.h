@@ -1,29 +1,33 @@
 #pragma once
+#include <windows.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "common/handles_win.h"
 
 // SHA-256 and ECDSA P-256 verification through Windows' BCrypt.
 
 class Sha256 {
 public:
     Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
 
     // False when BCrypt has no SHA-256 (then nothing can be verified).
-    bool Ok() const noexcept { return hash_ != nullptr; }
+    bool Ok() const noexcept { return static_cast<bool>(hash_); }
     void Update(const void* data, std::size_t size);
-    // The digest of everything passed to Update; call once.
-    std::array<std::uint8_t, 32> Finish();
+    // The digest of everything passed to Update; call once. Empty when any
+    // platform call failed: a digest that was not computed matches nothing.
+    std::optional<std::array<std::uint8_t, 32>> Finish();
 
-    static std::array<std::uint8_t, 32> Of(std::string_view data);
+    static std::optional<std::array<std::uint8_t, 32>> Of(std::string_view data);
 
 private:
-    void* algorithm_ = nullptr;
-    void* hash_ = nullptr;
+    // Declared in this order so that the hash goes before its algorithm.
+    unique_bcrypt_algorithm algorithm_;
+    unique_bcrypt_hash hash_;
     bool failed_ = false;
 };
 

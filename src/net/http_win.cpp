@@ -6,21 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/handles_win.h"
+#include "common/log.h"
 #include "net/http_url.h"
 #include "resources/version.h"
 
 namespace {
-
-struct InternetHandle {
-    HINTERNET h = nullptr;
-    InternetHandle() = default;
-    explicit InternetHandle(HINTERNET handle) : h(handle) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() {
-        if (h) ::WinHttpCloseHandle(h);
-    }
-};
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -57,7 +48,23 @@ NetFailure Classify(DWORD error, DWORD secureFlags) {
     }
 }
 
+// TLS 1.2 and later only, asked for explicitly: older systems' defaults still
+// allow TLS 1.0. A system that knows no TLS 1.3 flag takes TLS 1.2 alone.
+bool RequireModernTls(HINTERNET session) {
+    for (DWORD protocols : {DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3},
+                            DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2}})
+        if (::WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof(protocols))) return true;
+    return false;
+}
+
 }  // namespace
+
+// Wine reports an unanswerable check as a channel error with no flags.
+bool RetryWithoutRevocation(unsigned long error, unsigned long secureFlags) {
+    if (error == ERROR_WINHTTP_SECURE_CERT_REV_FAILED) return true;
+    if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR) return secureFlags == 0;
+    return error == ERROR_WINHTTP_SECURE_FAILURE && secureFlags == WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED;
+}
 
 HttpProgress::HttpProgress() { Touch(); }
 
@@ -109,35 +116,62 @@ HttpResult HttpGet(const std::string& urlText, const HttpOptions& options, HttpP
         for (LPWSTR text : {user.lpszAutoConfigUrl, user.lpszProxy, user.lpszProxyBypass})
             if (text) ::GlobalFree(text);
     }
-    InternetHandle session(::WinHttpOpen(Wide(QV_PROGRAM_TITLE "/" QV_VERSION_TEXT).c_str(), access,
-                                         proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
-                                         bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
-    if (!session.h) return fail(::GetLastError());
+    unique_hinternet session(::WinHttpOpen(Wide(QV_PROGRAM_TITLE "/" QV_VERSION_TEXT).c_str(), access,
+                                           proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
+                                           bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
+    if (!session) return fail(::GetLastError());
+    if (url->secure && !RequireModernTls(session.get())) return fail(ERROR_WINHTTP_SECURE_CHANNEL_ERROR);
     const int t = options.timeoutMs;
-    ::WinHttpSetTimeouts(session.h, t, t, t, t);
+    ::WinHttpSetTimeouts(session.get(), t, t, t, t);
 
-    InternetHandle connection(::WinHttpConnect(session.h, Wide(url->host).c_str(), url->port, 0));
-    if (!connection.h) return fail(::GetLastError());
-    InternetHandle request(::WinHttpOpenRequest(connection.h, L"GET", Wide(url->pathAndQuery).c_str(), nullptr,
-                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                url->secure ? WINHTTP_FLAG_SECURE : 0));
-    if (!request.h) return fail(::GetLastError());
+    unique_hinternet connection(::WinHttpConnect(session.get(), Wide(url->host).c_str(), url->port, 0));
+    if (!connection) return fail(::GetLastError());
+    unique_hinternet request;
     DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&secureFlags);
-    ::WinHttpSetOption(request.h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
-    ::WinHttpSetStatusCallback(request.h, &SecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
-    DWORD noCookies = WINHTTP_DISABLE_COOKIES;
-    ::WinHttpSetOption(request.h, WINHTTP_OPTION_DISABLE_FEATURE, &noCookies, sizeof(noCookies));
-
-    touch();
-    if (!::WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-        return fail(::GetLastError());
-    touch();
-    if (!::WinHttpReceiveResponse(request.h, nullptr)) return fail(::GetLastError());
-    touch();
+    // True when the answer's headers have arrived; else error says why not.
+    const auto send = [&](bool checkRevocation, DWORD& error) {
+        secureFlags = 0;
+        request.reset(::WinHttpOpenRequest(connection.get(), L"GET", Wide(url->pathAndQuery).c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           url->secure ? WINHTTP_FLAG_SECURE : 0));
+        if (!request) {
+            error = ::GetLastError();
+            return false;
+        }
+        ::WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
+        ::WinHttpSetStatusCallback(request.get(), &SecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+        DWORD noCookies = WINHTTP_DISABLE_COOKIES;
+        ::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noCookies, sizeof(noCookies));
+        if (url->secure && checkRevocation) {
+            DWORD revocation = WINHTTP_ENABLE_SSL_REVOCATION;
+            ::WinHttpSetOption(request.get(), WINHTTP_OPTION_ENABLE_FEATURE, &revocation, sizeof(revocation));
+        }
+        touch();
+        if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                  0)) {
+            error = ::GetLastError();
+            return false;
+        }
+        touch();
+        if (!::WinHttpReceiveResponse(request.get(), nullptr)) {
+            error = ::GetLastError();
+            return false;
+        }
+        touch();
+        return true;
+    };
+    DWORD error = 0;
+    if (!send(url->secure, error)) {
+        if (cancelled()) return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
+        if (!(url->secure && RetryWithoutRevocation(error, secureFlags))) return fail(error);
+        LogLine("HTTPS: revocation of " + url->host + "'s certificate could not be checked (system error " +
+                std::to_string(error) + "); asked again without that check");
+        if (!send(false, error)) return fail(error);
+    }
     if (cancelled()) return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
 
     DWORD status = 0, size = sizeof(status);
-    if (!::WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return fail(::GetLastError());
     result.status = static_cast<int>(status);
@@ -149,7 +183,7 @@ HttpResult HttpGet(const std::string& urlText, const HttpOptions& options, HttpP
     DWORD length = 0;
     size = sizeof(length);
     bool lengthKnown = false;
-    if (::WinHttpQueryHeaders(request.h, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+    if (::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                               WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX)) {
         lengthKnown = true;
         if (progress) progress->SetExpected(length);
@@ -165,7 +199,7 @@ HttpResult HttpGet(const std::string& urlText, const HttpOptions& options, HttpP
     for (;;) {
         if (cancelled()) return fail(ERROR_WINHTTP_OPERATION_CANCELLED);
         DWORD read = 0;
-        if (!::WinHttpReadData(request.h, buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+        if (!::WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
             return fail(::GetLastError());
         touch();
         if (read == 0) {

@@ -54,5 +54,12 @@ struct HttpResult {
 // false stops the transfer (the result then says Cancelled).
 using HttpSink = std::function<bool(const char* data, std::size_t size)>;
 
+// HTTPS checks the certificate's revocation. A check that could not be made
+// (no list reachable) is no verdict: true when error (with the secure-failure
+// flags the request reported) says only that, and the request is then
+// repeated without the check, which still verifies the rest of the chain. A
+// certificate reported revoked, or failing anything else, is never retried.
+bool RetryWithoutRevocation(unsigned long error, unsigned long secureFlags);
+
 HttpResult HttpGet(const std::string& url, const HttpOptions& options, HttpProgress* progress = nullptr,
                    const HttpSink& sink = {});

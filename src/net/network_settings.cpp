@@ -9,12 +9,7 @@
 namespace {
 
 std::string ProgramSettingOr(const char* key, const std::string& fallback) {
-    std::string value;
-    try {
-        value = TrimSpaces(MRegistry::GetProgramSetting(key, fallback));
-    } catch (const QvError&) {
-        return fallback;
-    }
+    const std::string value = TrimSpaces(MRegistry::ReadSettingOr(MRegistry::Scope::Program, key, fallback));
     return value.empty() ? fallback : value;
 }
 

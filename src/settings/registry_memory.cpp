@@ -230,7 +230,7 @@ long MemoryRegistry::DoQueryValue(RegHandle key, const std::string& valueName, s
     const auto needed = static_cast<std::uint32_t>(bytes.size());
     if (type != nullptr) *type = value->second.type;
     if (data == nullptr) {
-        if (size != nullptr) *size = needed;
+        if (size != nullptr) *size = needed * sizeSkew_;
         return ErrorSuccess;
     }
     if (size == nullptr) return ErrorInvalidParameter;

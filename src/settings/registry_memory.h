@@ -116,6 +116,11 @@ public:
     // Every value of the store, as "path\name" (value names lower-cased).
     std::vector<std::string> AllValues() const;
 
+    // Makes a size-only query report factor times the stored size, as the
+    // ANSI call may (it can answer with the size of the wide text); a query
+    // with a buffer still reports the real size.
+    void OverReportSizes(std::uint32_t factor) { sizeSkew_ = factor; }
+
 protected:
     long DoCreateKey(RegHandle root, const std::string& subKey, std::uint32_t options, std::uint32_t access,
                      RegHandle& key) override;
@@ -145,6 +150,7 @@ private:
     std::map<std::string, Key> keys_;  // by lower-cased full path
     std::map<RegHandle, OpenHandle> handles_;
     RegHandle nextHandle_ = 0x1000;
+    std::uint32_t sizeSkew_ = 1;
 };
 
 // Hands every call on to another registry, adding the log, the faults and

@@ -1,6 +1,9 @@
 #include "settings/settings.h"
 
+#include <exception>
 #include <utility>
+
+#include "common/log.h"
 
 namespace MRegistry {
 
@@ -135,6 +138,64 @@ std::string GetGlobalSetting(const std::string& key, const std::string& defaultV
 }
 void SaveGlobalSetting(const std::string& key, const std::string& value) {
     SaveGlobalSetting(Registry(), CurrentSettingsScope(), key, value);
+}
+
+namespace {
+
+const char* ScopeName(Scope scope) {
+    switch (scope) {
+    case Scope::User:
+        return "user";
+    case Scope::Program:
+        return "program";
+    case Scope::Global:
+        return "global";
+    }
+    return "?";
+}
+
+std::string FailureText(const std::exception& error) {
+    if (const auto* qv = dynamic_cast<const QvError*>(&error))
+        return qv->Description() + " (error " + std::to_string(qv->Number() - QvError::Base) + ")";
+    return error.what();
+}
+
+}  // namespace
+
+std::string ReadSettingOr(Scope scope, const std::string& key, const std::string& fallback) {
+    try {
+        switch (scope) {
+        case Scope::User:
+            return GetUserSetting(key, fallback);
+        case Scope::Program:
+            return GetProgramSetting(key, fallback);
+        case Scope::Global:
+            return GetGlobalSetting(key, fallback);
+        }
+    } catch (const std::exception& error) {
+        LogLine(std::string("Setting not read: ") + ScopeName(scope) + " \"" + key + "\": " + FailureText(error) +
+                "; using \"" + fallback + "\"");
+    }
+    return fallback;
+}
+
+bool SaveSettingOrLog(Scope scope, const std::string& key, const std::string& value) {
+    try {
+        switch (scope) {
+        case Scope::User:
+            SaveUserSetting(key, value);
+            return true;
+        case Scope::Program:
+            SaveProgramSetting(key, value);
+            return true;
+        case Scope::Global:
+            SaveGlobalSetting(key, value);
+            return true;
+        }
+    } catch (const std::exception& error) {
+        LogLine(std::string("Setting not saved: ") + ScopeName(scope) + " \"" + key + "\": " + FailureText(error));
+    }
+    return false;
 }
 
 }  // namespace MRegistry

@@ -86,6 +86,14 @@ void SaveProgramSetting(const std::string& key, const std::string& value);
 std::string GetGlobalSetting(const std::string& key, const std::string& defaultValue);
 void SaveGlobalSetting(const std::string& key, const std::string& value);
 
+// For the reads and saves that must never stop the program (every start-up
+// step, the pin, the cached descriptions): the same look-ups, but a store
+// that fails gives the fallback (a save: false) and the failure goes to the
+// diagnostic log instead of the caller.
+enum class Scope { User, Program, Global };
+std::string ReadSettingOr(Scope scope, const std::string& key, const std::string& fallback);
+bool SaveSettingOrLog(Scope scope, const std::string& key, const std::string& value);
+
 // The Windows start-up installs the real registry; tests install an in-memory
 // one. nullptr uninstalls: until one is installed every registry call fails
 // with ErrorInvalidHandle, so a setting read then throws rather than passing

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/handles_win.h"
+
 namespace {
 
 struct Piece {
@@ -17,21 +19,26 @@ public:
     Threads() { ::InitializeCriticalSection(&lock_); }
     ~Threads() { ::DeleteCriticalSection(&lock_); }
 
-    void Add(HANDLE thread) {
+    void Add(unique_handle thread) {
         ::EnterCriticalSection(&lock_);
         Prune();
-        handles_.push_back(thread);
+        handles_.push_back(std::move(thread));
         ::LeaveCriticalSection(&lock_);
     }
 
-    std::vector<HANDLE> Running() {
+    // Handles of their own for the threads still running, to wait on
+    // outside the lock.
+    std::vector<unique_handle> Running() {
         ::EnterCriticalSection(&lock_);
         Prune();
-        std::vector<HANDLE> copies;
-        for (HANDLE h : handles_) {
-            HANDLE copy = nullptr;
-            if (::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
-                copies.push_back(copy);
+        std::vector<unique_handle> copies;
+        for (const unique_handle& h : handles_) {
+            unique_handle copy;
+            if (::DuplicateHandle(::GetCurrentProcess(), h.get(), ::GetCurrentProcess(), copy.put(), SYNCHRONIZE,
+                                  FALSE, 0))
+                copies.push_back(std::move(copy));
+            else
+                copy.release();
         }
         ::LeaveCriticalSection(&lock_);
         return copies;
@@ -40,16 +47,14 @@ public:
 private:
     void Prune() {
         handles_.erase(std::remove_if(handles_.begin(), handles_.end(),
-                                      [](HANDLE h) {
-                                          if (::WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return false;
-                                          ::CloseHandle(h);
-                                          return true;
+                                      [](const unique_handle& h) {
+                                          return ::WaitForSingleObject(h.get(), 0) == WAIT_OBJECT_0;
                                       }),
                        handles_.end());
     }
 
     CRITICAL_SECTION lock_;
-    std::vector<HANDLE> handles_;
+    std::vector<unique_handle> handles_;
 };
 
 Threads& AllThreads() {
@@ -72,31 +77,36 @@ DWORD WINAPI RunPiece(LPVOID parameter) {
 
 void StartBackgroundWork(std::function<void()> work, HWND notify, UINT message) {
     auto piece = std::make_unique<Piece>(Piece{std::move(work), notify, message});
-    HANDLE thread = ::CreateThread(nullptr, 0, &RunPiece, piece.get(), 0, nullptr);
+    unique_handle thread(::CreateThread(nullptr, 0, &RunPiece, piece.get(), 0, nullptr));
     if (!thread) {
         // No thread to be had: do the work here rather than never.
         RunPiece(piece.release());
         return;
     }
     piece.release();
-    AllThreads().Add(thread);
+    AllThreads().Add(std::move(thread));
 }
 
 bool WaitForBackgroundWork(DWORD timeoutMs) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;
     for (;;) {
-        const std::vector<HANDLE> running = AllThreads().Running();
+        const std::vector<unique_handle> running = AllThreads().Running();
         if (running.empty()) return true;
         const ULONGLONG now = ::GetTickCount64();
         const DWORD left = now >= end ? 0 : static_cast<DWORD>(end - now);
-        const DWORD waited = ::WaitForSingleObject(running.front(), left);
-        for (HANDLE h : running) ::CloseHandle(h);
-        if (waited != WAIT_OBJECT_0) return false;
+        if (::WaitForSingleObject(running.front().get(), left) != WAIT_OBJECT_0) return false;
     }
 }
 
 int RunningBackgroundWork() {
-    const std::vector<HANDLE> running = AllThreads().Running();
-    for (HANDLE h : running) ::CloseHandle(h);
-    return static_cast<int>(running.size());
+    return static_cast<int>(AllThreads().Running().size());
+}
+
+void StartWindowWork(HWND window, std::function<void()> work) {
+    ::SetTimer(window, kWatchdogTimer, kWatchdogMs, nullptr);
+    StartBackgroundWork(std::move(work), window, kWorkDoneMessage);
+}
+
+void StopWatchdog(HWND window) {
+    if (window) ::KillTimer(window, kWatchdogTimer);
 }

@@ -11,6 +11,27 @@ MessageBoxFunction SystemMessageBox() {
     };
 }
 
+SelectedDc::SelectedDc(HWND window, HGDIOBJ object)
+    : window_(window), dc_(::GetDC(window)), old_(dc_ ? ::SelectObject(dc_, object) : nullptr) {}
+
+SelectedDc::~SelectedDc() {
+    if (!dc_) return;
+    if (old_) ::SelectObject(dc_, old_);
+    ::ReleaseDC(window_, dc_);
+}
+
+SIZE SelectedDc::TextExtent(std::string_view text) const {
+    SIZE size{};
+    if (dc_) ::GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+TEXTMETRICA SelectedDc::Metrics() const {
+    TEXTMETRICA metrics{};
+    if (dc_) ::GetTextMetricsA(dc_, &metrics);
+    return metrics;
+}
+
 void ProgramIcons::Load() {
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     big.reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
@@ -56,6 +77,16 @@ void Tooltips::SetText(HWND control, const std::string& text) {
     tool.uId = reinterpret_cast<UINT_PTR>(control);
     tool.lpszText = const_cast<char*>(text.c_str());
     ::SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::string Tooltips::Text(HWND control) const {
+    char text[1024] = {};
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.hwnd = owner_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    ::SendMessageA(tooltip_, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+    return text;
 }
 
 void FocusKeeper::OnActivate(HWND window, WPARAM wParam) {

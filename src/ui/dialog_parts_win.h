@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/handles_win.h"
 
@@ -18,6 +19,26 @@ inline int PixelsOf(float twips, UINT dpi) {
     return static_cast<int>(std::lround(twips * static_cast<float>(dpi) / 1440.0f));
 }
 inline float TwipsOf(int pixels, UINT dpi) { return static_cast<float>(pixels) * 1440.0f / static_cast<float>(dpi); }
+
+// A window's device context with one object (a font) selected into it; both
+// are given back when it goes. The one way the windows measure text.
+class SelectedDc {
+public:
+    SelectedDc(HWND window, HGDIOBJ object);
+    ~SelectedDc();
+    SelectedDc(const SelectedDc&) = delete;
+    SelectedDc& operator=(const SelectedDc&) = delete;
+
+    HDC get() const noexcept { return dc_; }
+    // In pixels, in the selected font.
+    SIZE TextExtent(std::string_view text) const;
+    TEXTMETRICA Metrics() const;
+
+private:
+    HWND window_;
+    HDC dc_;
+    HGDIOBJ old_;
+};
 
 // The program's icon at the system's large and small sizes.
 struct ProgramIcons {
@@ -41,6 +62,7 @@ public:
     void Create(HWND owner, UINT dpi);
     void Add(HWND control, const std::string& text);
     void SetText(HWND control, const std::string& text);
+    std::string Text(HWND control) const;
     void SetDpi(UINT dpi);
     HWND Hwnd() const { return tooltip_; }
 

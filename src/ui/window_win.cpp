@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/log.h"
 #include "resources/version.h"
 
 BaseWindow::~BaseWindow() {
@@ -49,7 +50,12 @@ LRESULT CALLBACK BaseWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     LRESULT result = 0;
     try {
         result = self->HandleMessage(message, wParam, lParam);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // The message is left to the default handling and the window lives on.
+        LogLine(std::string("Error skipped in a window message: ") + error.what());
+        result = ::DefWindowProcA(hwnd, message, wParam, lParam);
+    } catch (...) {
+        LogLine("Error skipped in a window message: unknown");
         result = ::DefWindowProcA(hwnd, message, wParam, lParam);
     }
     if (message == WM_NCDESTROY) {

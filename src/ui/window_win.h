@@ -30,6 +30,9 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// WM_DPICHANGED, which the SDK headers define only for newer Windows targets.
+inline constexpr UINT kDpiChangedMessage = 0x02E0;
+
 // Dots per inch of a window's monitor (96 where the system cannot say).
 UINT WindowDpi(HWND hwnd);
 // Dots per inch of the primary monitor, before a window exists.

@@ -2,19 +2,17 @@
 
 #include <shellapi.h>
 
-#include <memory>
-
-#include "about/frmAbout_win.h"
+#include "common/log.h"
+#include "common/shared_values.h"
+#include "resources/version.h"
+#include "settings/settings.h"
+#include "ui/background_win.h"
 #ifdef QV_RELEASE_KEY_HEADER
 #include QV_RELEASE_KEY_HEADER  // a throw-away key for the update tests (CMake option)
 #else
 #include "update/release_key.h"
 #endif
 #include "update/update_download_win.h"
-#include "ui/background_win.h"
-#include "common/shared_values.h"
-#include "resources/version.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -47,53 +45,22 @@ LocalTime Now() {
     return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
-// Waits for the job while the dialog's messages run. False when the dialog
-// went away (or the program is quitting) and the job was abandoned.
-bool WaitForJob(frmAbout& about, HWND dialog, UpdateJob& job, unsigned long long deadlineMs,
-                UpdateResult& timedOut) {
-    std::string shown;
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                ::PostQuitMessage(static_cast<int>(msg.wParam));
-                if (job.TakeOrAbandon()) DiscardDownload(job.result);
-                return false;
-            }
-            if (::IsWindow(dialog) && ::IsDialogMessageA(dialog, &msg)) continue;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        if (about.Hwnd() != dialog || !::IsWindow(dialog)) {
-            if (job.TakeOrAbandon()) DiscardDownload(job.result);
-            return false;
-        }
-        if (job.state == 1) return true;
-        if (job.downloading) {
-            const std::string text = DownloadingText(job.progress.Received(), job.progress.Expected());
-            if (text != shown) about.SetUpdateLine(shown = text);
-        }
-        if (job.progress.IdleMs() > deadlineMs) {
-            if (job.TakeOrAbandon()) return true;  // finished just now after all
-            timedOut.kind = UpdateResult::Kind::Failed;
-            timedOut.description = "The update server did not answer in time. Try again later.";
-            timedOut.log = "Update Check Failed: " + timedOut.description + "\r\n";
-            return true;
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    }
-}
-
 void Record(const std::string& started, const std::string& result, const std::string& log) {
     try {
         MRegistry::SaveUserSetting("UpdateChk", UpdateCheckRecord(started, result));
         MRegistry::SaveUserSetting("UpdateLog", log);
-    } catch (const QvError&) {
+    } catch (const QvError& error) {
         // The record is for the user's information; the check itself stands.
+        LogLine("Update check: the record could not be saved (" + error.Description() + ")");
     }
 }
 
 }  // namespace
+
+// Shared with the work's thread: whoever comes second cleans up (see UpdateJob).
+struct UpdateCheck::Job {
+    UpdateJob work;
+};
 
 UpdateCheckEnvironment UpdateCheckEnvironment::Program() {
     UpdateCheckEnvironment env;
@@ -107,67 +74,121 @@ UpdateCheckEnvironment UpdateCheckEnvironment::Program() {
     return env;
 }
 
-void RunUpdateCheck(frmAbout& about) { RunUpdateCheckWith(about, UpdateCheckEnvironment::Program()); }
+UpdateCheck::UpdateCheck(UpdateCheckHost& host, const Updater& updater, UpdateCheckEnvironment environment)
+    : host_(host), updater_(updater), env_(std::move(environment)) {}
 
-void RunUpdateCheckWith(frmAbout& about, const UpdateCheckEnvironment& env) {
-    HWND dialog = about.Hwnd();
-    Updater* updater = about.oWod();
-    if (!dialog || !updater) return;
-    const std::string started = DayMonthYearTime(env.now ? env.now() : Now());
-    HWND button = about.ControlHwnd(cmdWebUpdate);
-    ::EnableWindow(button, FALSE);  // one check at a time
-    about.SetUpdateLine("Checking for Updates");
+UpdateCheck::~UpdateCheck() {
+    if (!job_) return;
+    StopWatchdog(window_);
+    // Finished but never taken (the dialog went first): the download goes.
+    if (job_->work.TakeOrAbandon()) DiscardDownload(job_->work.result);
+    LogLine("Update check: abandoned (the dialog closed)");
+}
+
+void UpdateCheck::Start() {
+    if (job_) return;  // one check at a time
+    started_ = DayMonthYearTime(env_.now ? env_.now() : Now());
+    host_.UpdateCheckRunning(true, {});
+    host_.ShowUpdateStatus(shown_ = "Checking for Updates");
 
     UpdateRequest request;
-    request.settings = env.settings ? env.settings() : NetworkSettings{};
-    request.program = env.program;
-    request.ownVersion = env.ownVersion;
-    request.releaseKey = env.releaseKey;
-    request.downloadRoot = env.downloadRoot.empty() ? TemporaryFolder() : env.downloadRoot;
+    request.settings = env_.settings ? env_.settings() : NetworkSettings{};
+    request.program = env_.program;
+    request.ownVersion = env_.ownVersion;
+    request.releaseKey = env_.releaseKey;
+    request.downloadRoot = env_.downloadRoot.empty() ? TemporaryFolder() : env_.downloadRoot;
     RemoveOldDownloads(request.downloadRoot);
+    deadlineMs_ = static_cast<unsigned long long>(request.settings.timeoutSeconds) * 1000 + kDeadlineSlackMs;
+    LogLine("Update check: asking " + request.settings.updateHost + " about " + request.program + " " +
+            request.ownVersion);
 
-    auto job = std::make_shared<UpdateJob>();
-    StartBackgroundWork([job, request] { RunUpdateJob(request, *job); }, nullptr, 0);
-    UpdateResult timedOut;
-    const unsigned long long deadline =
-        static_cast<unsigned long long>(request.settings.timeoutSeconds) * 1000 + kDeadlineSlackMs;
-    if (!WaitForJob(about, dialog, *job, deadline, timedOut)) return;
-    UpdateResult& result = job->state == 1 ? job->result : timedOut;
+    job_ = std::make_shared<Job>();
+    std::shared_ptr<Job> job = job_;
+    window_ = host_.CheckWindow();
+    StartWindowWork(window_, [job, request] { RunUpdateJob(request, job->work); });
+}
 
-    std::string log = started + " Checking for Updates\r\n" + result.log;
+bool UpdateCheck::HandleMessage(UINT message, WPARAM wParam) {
+    if (message == kWorkDoneMessage) {
+        if (job_ && job_->work.state == 1) Finish();
+        return true;
+    }
+    if (message == WM_TIMER && wParam == kWatchdogTimer) {
+        Watchdog();
+        return true;
+    }
+    return false;
+}
+
+void UpdateCheck::Watchdog() {
+    if (!job_) return;
+    UpdateJob& work = job_->work;
+    if (work.state == 1) {
+        Finish();
+        return;
+    }
+    if (work.downloading) {
+        const std::string text = DownloadingText(work.progress.Received(), work.progress.Expected());
+        if (text != shown_) host_.ShowUpdateStatus(shown_ = text);
+    }
+    if (work.progress.IdleMs() <= deadlineMs_) return;
+    if (!work.TakeOrAbandon()) {
+        // Given up: the work deletes its own download whenever it ends.
+        work.result = UpdateResult{};
+        work.result.kind = UpdateResult::Kind::Failed;
+        work.result.description = "The update server did not answer in time. Try again later.";
+        work.result.log = "Update Check Failed: " + work.result.description + "\r\n";
+    }
+    Finish();
+}
+
+void UpdateCheck::Finish() {
+    HWND window = window_;
+    StopWatchdog(window);
+    const std::shared_ptr<Job> job = std::move(job_);
+    UpdateResult& result = job->work.result;
+
+    std::string log = started_ + " Checking for Updates\r\n" + result.log;
+    // The box comes last and touches nothing of this check: while it is up
+    // the dialog may close, and the check with it.
+    std::string boxText;
+    UINT boxIcon = 0;
     const auto message = [&](const std::string& text, UINT icon) {
-        if (env.messageBox) env.messageBox(dialog, text, kCaption, MB_OK | icon);
+        boxText = text;
+        boxIcon = icon;
     };
-    const auto finish = [&](const std::string& outcome) {
-        about.SetUpdateLine(outcome);
-        Record(started, outcome, log + outcome + "\r\n");
+    const auto record = [&](const std::string& what) {
+        log += what + "\r\n";
+        host_.ShowUpdateStatus(what);
+        Record(started_, what, log);
+        LogLine("Update check: " + what + (result.description.empty() ? "" : " (" + result.description + ")"));
     };
 
     switch (result.kind) {
     case UpdateResult::Kind::NoUpdate:
-        finish("No New Updates Found");
+        record("No New Updates Found");
         break;
     case UpdateResult::Kind::Failed:
-        finish("Update Check Failed");
+        record("Update Check Failed");
         message("The check for updates failed.\r\n\r\n" + result.description, MB_ICONEXCLAMATION);
         break;
     case UpdateResult::Kind::Refused:
-        finish("Update Check Failed");
+        record("Update Check Failed");
         message(result.description, MB_ICONSTOP);
         break;
     case UpdateResult::Kind::Ready: {
         Shared().AvailableUpdateInfo =
             "Version " + result.version + " Changes" + (result.notes.empty() ? "" : "\r\n\r\n" + result.notes);
-        about.SetUpdateLine("Update Downloaded - Installing");
-        const char* verb = InstallerVerb(FolderWritable(updater->ProgramFolder()));
+        host_.ShowUpdateStatus("Update Downloaded - Installing");
+        const char* verb = InstallerVerb(FolderWritable(updater_.ProgramFolder()));
         DWORD error = 0;
-        const bool launched = env.startInstaller && env.startInstaller(verb, result.installer, result.folder, dialog, error);
-        if (result.lock != INVALID_HANDLE_VALUE) ::CloseHandle(result.lock);
-        result.lock = INVALID_HANDLE_VALUE;
+        const bool launched =
+            env_.startInstaller && env_.startInstaller(verb, result.installer, result.folder, window, error);
+        result.lock.reset();
         if (!launched) {
             log += "Installer not started (system error " + std::to_string(error) + ")\r\n";
             DiscardDownload(result);
-            finish("Update Check Failed");
+            record("Update Check Failed");
             message(error == ERROR_CANCELLED
                         ? "The update was not installed: starting its installer was cancelled."
                         : "The update's installer could not be started (system error " + std::to_string(error) + ").",
@@ -175,14 +196,17 @@ void RunUpdateCheckWith(frmAbout& about, const UpdateCheckEnvironment& env) {
             break;
         }
         log += "Installer started (" + std::string(verb) + ")\r\n";
-        finish("Update Downloaded - Installing");
+        record("Update Downloaded - Installing");
         // The installer replaces this program's files: the program makes way.
-        if (updater->CloseProgramToInstall) {
+        if (updater_.CloseProgramToInstall) {
             Shared().EndRequested = true;
-            ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+            ::PostMessageA(window, WM_CLOSE, 0, 0);
         }
         break;
     }
     }
-    if (::IsWindow(dialog) && about.Hwnd() == dialog) ::EnableWindow(button, TRUE);
+    host_.UpdateCheckRunning(false, log);
+    if (boxText.empty() || !env_.messageBox) return;
+    const MessageBoxFunction box = env_.messageBox;
+    box(window, boxText, kCaption, MB_OK | boxIcon);
 }

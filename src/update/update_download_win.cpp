@@ -1,11 +1,13 @@
 #include "update/update_download_win.h"
 
 #include <bcrypt.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "common/log.h"
 #include "net/crypto_win.h"
 #include "net/http_url.h"
 #include "net/xml_win.h"
@@ -24,13 +26,28 @@ std::string RandomName() {
     return HexText(bytes, sizeof(bytes));
 }
 
-// A folder no one else has used: created here, never reused.
-std::string FreshFolder(const std::string& root) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string folder = root + "\\" + kFolderPrefix + RandomName();
-        if (::CreateDirectoryA(folder.c_str(), nullptr)) return folder;
-    }
-    return {};
+// The current user's SID as text ("S-1-5-21-…"), empty when unknown.
+std::string UserSid() {
+    unique_handle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<std::uint8_t> buffer(size ? size : 1);
+    if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+    char* text = nullptr;
+    if (!::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
+    std::string sid = text;
+    ::LocalFree(text);
+    return sid;
+}
+
+// An absolute folder that is not a drive's root ("C:", "C:\\"), and exists.
+bool UsableRoot(const std::string& root) {
+    const bool drivePath = root.size() > 3 && root[1] == ':' && root[2] == '\\';
+    const bool uncPath = root.size() > 2 && root[0] == '\\' && root[1] == '\\';
+    if (!drivePath && !uncPath) return false;
+    const DWORD attributes = ::GetFileAttributesA(root.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string Unreadable(const std::string& host, const std::string& why) {
@@ -53,7 +70,9 @@ bool HashFile(HANDLE handle, std::uint64_t& size, std::array<std::uint8_t, 32>& 
         hash.Update(buffer.data(), read);
         size += read;
     }
-    digest = hash.Finish();
+    const auto finished = hash.Finish();
+    if (!finished) return false;  // not computed: nothing is verified
+    digest = *finished;
     return true;
 }
 
@@ -119,15 +138,16 @@ void Check(const UpdateRequest& rq, UpdateJob& job, UpdateResult& r) {
         return;
     }
 
-    r.folder = FreshFolder(rq.downloadRoot);
-    if (r.folder.empty()) {
-        Fail(r, "No folder for the download could be made in " + rq.downloadRoot + ".");
+    const std::string localName = LocalInstallerName(rq.program, offer.version);
+    r.folder = MakeDownloadFolder(rq.downloadRoot);
+    if (r.folder.empty() || localName.empty()) {
+        Fail(r, "No folder for the download could be made in \"" + rq.downloadRoot + "\".");
         return;
     }
-    r.installer = r.folder + "\\" + offer.fileName;
-    HANDLE file = ::CreateFileA(r.installer.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    r.installer = r.folder + "\\" + localName;
+    unique_hfile file(::CreateFileA(r.installer.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         Fail(r, "The download could not be saved in " + r.folder + " (system error " +
                     std::to_string(::GetLastError()) + ").");
         return;
@@ -139,10 +159,10 @@ void Check(const UpdateRequest& rq, UpdateJob& job, UpdateResult& r) {
     bool written = true;
     const HttpResult got = HttpGet(ToString(offer.url), download, &job.progress, [&](const char* data, std::size_t n) {
         DWORD wrote = 0;
-        written = ::WriteFile(file, data, static_cast<DWORD>(n), &wrote, nullptr) && wrote == n;
+        written = ::WriteFile(file.get(), data, static_cast<DWORD>(n), &wrote, nullptr) && wrote == n;
         return written;
     });
-    ::CloseHandle(file);
+    file.reset();
     if (!written) {
         Fail(r, "The download could not be saved in " + r.folder + ".");
         return;
@@ -160,15 +180,15 @@ void Check(const UpdateRequest& rq, UpdateJob& job, UpdateResult& r) {
 
     // From here the file cannot change under us: hashed through the handle
     // that keeps it locked until the installer has started.
-    r.lock = ::CreateFileA(r.installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    r.lock.reset(::CreateFileA(r.installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     std::uint64_t size = 0;
     std::array<std::uint8_t, 32> digest{};
-    if (r.lock == INVALID_HANDLE_VALUE || !HashFile(r.lock, size, digest)) {
+    if (!r.lock || !HashFile(r.lock.get(), size, digest)) {
         Fail(r, "The download could not be read back from " + r.folder + ".");
         return;
     }
-    r.log += offer.fileName + " " + std::to_string(size) + " bytes\r\n";
+    r.log += localName + " " + std::to_string(size) + " bytes\r\n";
     if (size != offer.size || digest != offer.sha256) {
         Refuse(r, "The downloaded update does not match what the update server announced (its size or SHA-256 "
                   "differs). It may have been damaged or changed on the way. It was deleted and not installed; "
@@ -213,42 +233,66 @@ void RunUpdateJob(const UpdateRequest& request, UpdateJob& job) {
 }
 
 void DiscardDownload(UpdateResult& result) {
-    if (result.lock != INVALID_HANDLE_VALUE) ::CloseHandle(result.lock);
-    result.lock = INVALID_HANDLE_VALUE;
+    result.lock.reset();
     if (!result.installer.empty()) ::DeleteFileA(result.installer.c_str());
     if (!result.folder.empty()) ::RemoveDirectoryA(result.folder.c_str());
     result.installer.clear();
     result.folder.clear();
 }
 
+std::string MakeDownloadFolder(const std::string& root) {
+    if (!UsableRoot(root)) {
+        LogLine("Update download: no usable folder for downloads (\"" + root + "\")");
+        return {};
+    }
+    const std::string sid = UserSid();
+    if (sid.empty()) return {};
+    // Protected: nothing inherited from root, full control for the user,
+    // SYSTEM and Administrators only.
+    const std::string sddl = "D:P(A;OICI;FA;;;" + sid + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return {};
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+    std::string made;
+    for (int attempt = 0; attempt < 5 && made.empty(); ++attempt) {
+        const std::string folder = root + "\\" + kFolderPrefix + RandomName();
+        if (::CreateDirectoryA(folder.c_str(), &attributes)) made = folder;
+    }
+    ::LocalFree(descriptor);
+    return made;
+}
+
 void RemoveOldDownloads(const std::string& root) {
+    if (!UsableRoot(root)) return;
     WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA((root + "\\" + kFolderPrefix + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    unique_hfind search(::FindFirstFileA((root + "\\" + kFolderPrefix + "*").c_str(), &found));
+    if (!search) return;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            LogLine(std::string("Update download: left the link ") + found.cFileName + " alone");
+            continue;
+        }
         const std::string folder = root + "\\" + found.cFileName;
         WIN32_FIND_DATAA inner{};
-        HANDLE files = ::FindFirstFileA((folder + "\\*").c_str(), &inner);
-        if (files != INVALID_HANDLE_VALUE) {
+        unique_hfind files(::FindFirstFileA((folder + "\\*").c_str(), &inner));
+        if (files) {
             do {
+                // A file link is deleted as a link; folders inside are never entered.
                 if (!(inner.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                     ::DeleteFileA((folder + "\\" + inner.cFileName).c_str());
-            } while (::FindNextFileA(files, &inner));
-            ::FindClose(files);
+            } while (::FindNextFileA(files.get(), &inner));
         }
         ::RemoveDirectoryA(folder.c_str());
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileA(search.get(), &found));
 }
 
 bool FolderWritable(const std::string& folder) {
     const std::string probe = folder + "\\~quorvane-" + std::to_string(::GetCurrentProcessId()) + ".tmp";
-    HANDLE file = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(file);
-    return true;
+    const unique_hfile file(::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return static_cast<bool>(file);
 }
 
 std::string TemporaryFolder() {

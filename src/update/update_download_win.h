@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "update/update_offer.h"
+#include "common/handles_win.h"
 #include "net/http_win.h"
 #include "net/network_settings.h"
+#include "update/update_offer.h"
 
 // The update check's work off the user-interface thread: ask the update
 // server, and when it offers a newer signed release, download it into a
@@ -19,7 +20,7 @@ struct UpdateRequest {
     std::string program;
     std::string ownVersion;
     std::array<std::uint8_t, 65> releaseKey{};
-    std::string downloadRoot;  // fresh folders are made here
+    std::string downloadRoot;  // fresh folders are made here (see MakeDownloadFolder)
 };
 
 struct UpdateResult {
@@ -35,8 +36,8 @@ struct UpdateResult {
     std::string description;  // Failed and Refused: for the user
     std::string log;          // lines for the "UpdateLog" record
     std::string folder;       // Ready: the fresh folder
-    std::string installer;    // Ready: the verified file in it
-    HANDLE lock = INVALID_HANDLE_VALUE;  // Ready: open, so the file cannot be changed until it has started
+    std::string installer;    // Ready: the verified file in it, named by LocalInstallerName
+    unique_hfile lock;        // Ready: open, so the file cannot be changed until it has started
 };
 
 // Shared between the work and the window waiting for it. Whoever comes
@@ -59,8 +60,15 @@ void RunUpdateJob(const UpdateRequest& request, UpdateJob& job);
 // Closes the lock and deletes the file and its folder.
 void DiscardDownload(UpdateResult& result);
 
+// Makes a fresh folder for one download in root, open only to the user,
+// SYSTEM and Administrators (whatever root would pass on). Empty when root
+// is no usable folder (empty, relative, a drive's root, missing) or the
+// folder cannot be made: the download then has nowhere to go.
+std::string MakeDownloadFolder(const std::string& root);
+
 // Removes folders that earlier checks left in root (their installers have
-// long run); folders still in use stay.
+// long run); folders still in use stay. A junction or symbolic link is never
+// followed: whatever it points at is not ours.
 void RemoveOldDownloads(const std::string& root);
 
 // True when the user can create files in folder.

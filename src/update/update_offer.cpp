@@ -162,6 +162,30 @@ std::string UpdateCheckRecord(const std::string& dayMonthYearTime, std::string_v
 
 const char* InstallerVerb(bool programFolderWritable) { return programFolderWritable ? "open" : "runas"; }
 
+std::string LocalInstallerName(std::string_view program, std::string_view version) {
+    const auto parsed = ParseVersion(version);
+    if (!parsed) return {};
+    const auto plain = [](std::string_view text) {
+        std::string kept;
+        for (const char c : text)
+            kept += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '-';
+        return kept;
+    };
+    std::string name = plain(program).substr(0, 40);
+    if (name.empty()) name = "update";
+    name += '-';
+    for (std::size_t i = 0; i < parsed->numbers.size() && name.size() < 80; ++i) {
+        if (i > 0) name += '.';
+        name.append(parsed->numbers[i], 0, 10);
+    }
+    if (!parsed->preRelease.empty()) {
+        name += '-';
+        name.append(plain(parsed->preRelease), 0, 20);
+    }
+    name.append("-setup.exe");
+    return name;
+}
+
 std::string DownloadingText(std::uint64_t received, std::uint64_t total) {
     std::string text = "Update Found - Downloading";
     if (total > 0) text += " " + std::to_string(std::min<std::uint64_t>(100, received * 100 / total)) + "%";

@@ -71,5 +71,11 @@ std::string UpdateCheckRecord(const std::string& dayMonthYearTime, std::string_v
 // program's folder cannot be written by the user, else "open".
 const char* InstallerVerb(bool programFolderWritable);
 
+// The name the verified installer is saved under: made from the program's
+// name and the offered version (as parsed), never from the server's file
+// name, so no answer can choose a device name ("COM1.exe") or a path.
+// "Quorvane-1.2.0-setup.exe"; empty when version is not a version.
+std::string LocalInstallerName(std::string_view program, std::string_view version);
+
 // "Update Found - Downloading", with how far it has got when the size is known.
 std::string DownloadingText(std::uint64_t received, std::uint64_t total);

@@ -5,7 +5,7 @@
 
 // The program's own updater object, in place of an outside updater
 // component: the About dialog creates one when it opens (its oWod), sets its
-// options, and releases it when it closes. The update check drives it.
+// option, and releases it when it closes. The update check reads it.
 class Updater {
 public:
     explicit Updater(std::string programFolder) : programFolder_(std::move(programFolder)) {}
@@ -16,10 +16,9 @@ public:
     // The folder whose files an update replaces, without a trailing backslash.
     const std::string& ProgramFolder() const { return programFolder_; }
 
-    // The three options the dialog sets when it creates the object.
-    bool VerifyDownloads = false;        // refuse a download whose hash or signature does not match
-    bool CloseProgramToInstall = false;  // ask the program to end so its files can be replaced
-    bool ShowOwnWindow = true;           // the dialog shows progress itself, so it turns this off
+    // Set by the dialog: ask the program to end so its files can be replaced.
+    // (Downloads are always verified; there is no switch to turn that off.)
+    bool CloseProgramToInstall = false;
 
 private:
     std::string programFolder_;

@@ -153,7 +153,8 @@ TEST(RewriteAddinSection, NumbersPastSixteenBitsWithoutGaps) {
 
 // Whole files as Sage leaves them, with the bytes we must write back.
 TEST(RewriteAddinSection, FixtureFiles) {
-    const std::filesystem::path folder = std::filesystem::path(QV_FIXTURES_DIR) / "ini";
+    // Not from __FILE__: a compiler cache may make that path relative to the build tree.
+    const std::filesystem::path folder = std::filesystem::path(QV_TEST_FIXTURES) / "ini";
     const auto read = [](const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -32,6 +32,12 @@ TEST(ParseCommandLine, DecidesWhatToShow) {
         {"-M extra", A::Unknown, "extra"},
         {"-Menu", A::Unknown, "-Menu"},
         {"M", A::Unknown, "M"},
+        {"--data-path", A::ChooseDataPath, ""},
+        {"--Data-Path", A::ChooseDataPath, ""},
+        {"-M --data-path", A::ChooseDataPath, ""},
+        {"--data-path extra", A::Unknown, "extra"},
+        {"-data-path", A::Unknown, "-data-path"},
+        {"--data-path=C:\\x", A::Unknown, "--data-path=C:\\x"},
     };
     for (const auto& c : cases) {
         const CommandLine parsed = ParseCommandLine(c.arguments);

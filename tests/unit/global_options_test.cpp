@@ -52,6 +52,22 @@ TEST(ApplicationObjectReport, GivesWhatSageReturnedOrWhyThereIsNothing) {
     const TestReport empty = ApplicationObjectReport(ApplicationObjectAnswer{"", ""});
     EXPECT_EQ(empty.text, "Sage Application Object returned:\r\n\r\nData Path = \r\nUser Name = ");
 
+    // Values the object would not give are said to be unreadable, not shown blank.
+    const struct {
+        std::optional<std::string> path, user;
+        const char* text;
+    } unreadable[] = {
+        {std::nullopt, std::nullopt, "Data Path = (could not be read)\r\nUser Name = (could not be read)"},
+        {std::string("C:\\D"), std::nullopt, "Data Path = C:\\D\r\nUser Name = (could not be read)"},
+        {std::nullopt, std::string("MANAGER"), "Data Path = (could not be read)\r\nUser Name = MANAGER"},
+    };
+    for (const auto& c : unreadable) {
+        const TestReport report = ApplicationObjectReport(ApplicationObjectAnswer{c.path, c.user});
+        EXPECT_FALSE(report.missing);
+        EXPECT_EQ(report.text, std::string("Sage Application Object returned:\r\n\r\n") + c.text +
+                                   "\r\n\r\nThe Sage Application Object answered, but not every value could be read.");
+    }
+
     const TestReport missing = ApplicationObjectReport(std::nullopt);
     EXPECT_TRUE(missing.missing);
     EXPECT_EQ(missing.caption, "Sage Application Object");

@@ -97,4 +97,44 @@ TEST(ComputeMenuLayout, WorkAreaCapsTheHeightToWholeRowsAndTheListScrolls) {
     EXPECT_EQ(ComputeMenuLayout(input).listHeight, 0);
 }
 
+TEST(ComputeMenuLayout, AScrollingListLeavesRoomForItsScrollBesideTheText) {
+    MenuLayoutInput input;
+    input.rows = 200;
+    input.widestText = 4000;
+    input.frameHeight = 345;
+    input.scrollBarWidth = 255;
+    input.maxWindowHeight = 14000;
+    const MenuLayout scrolling = ComputeMenuLayout(input);
+    ASSERT_TRUE(scrolling.listScrolls);
+    EXPECT_EQ(scrolling.contentWidth, 4000 + 600 + 255);
+    EXPECT_EQ(scrolling.columnWidth, scrolling.listWidth - 255);
+    EXPECT_EQ(scrolling.textRoom, 4000 + 600 - 240 - 360) << "the widest text still shows whole";
+
+    input.rows = 10;
+    const MenuLayout still = ComputeMenuLayout(input);
+    ASSERT_FALSE(still.listScrolls);
+    EXPECT_EQ(still.contentWidth, 4600);
+    EXPECT_EQ(still.columnWidth, still.listWidth);
+    EXPECT_GE(still.textRoom, 4000);
+}
+
+TEST(ComputeMenuLayout, TheWorkAreaCapsTheWidthAndCutsOnlyTheText) {
+    MenuLayoutInput input;
+    input.rows = 3;
+    input.frameWidth = 90;
+    input.maxWindowWidth = 24000;  // 1,600 px at 96 dpi
+    input.widestText = 31800;      // a 317-character description
+    const MenuLayout capped = ComputeMenuLayout(input);
+    EXPECT_EQ(capped.windowWidth, 24000);
+    EXPECT_EQ(capped.contentWidth, 24000 - 90);
+    EXPECT_LT(capped.textRoom, 31800);
+    EXPECT_EQ(capped.pinLeft, 24000 - 90 - 435) << "the pin stays on the screen";
+
+    input.maxWindowWidth = 1000;  // narrower than the logo: the logo's width wins
+    EXPECT_EQ(ComputeMenuLayout(input).contentWidth, 3060);
+
+    input.maxWindowWidth = 0;
+    EXPECT_EQ(ComputeMenuLayout(input).contentWidth, 31800 + 600) << "no limit";
+}
+
 }  // namespace

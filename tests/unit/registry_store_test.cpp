@@ -129,6 +129,12 @@ TEST(RegReadString, ReadsOrFallsBackOrRaisesAndAlwaysClosesTheKey) {
          "PinMenu", Returns("d")},
         {"second query finds the value grown", text("PinMenu", "Y"),
          {{RegCall::Query, path, "PinMenu", ErrorMoreData, 2}}, "PinMenu", Returns("d")},
+        {"a first size larger than the value's keeps the text exact",
+         [](MemoryRegistry& r) {
+             r.PutString(HkeyLocalMachine, kMachineKey, "PinMenu", "Y");
+             r.OverReportSizes(2);
+         },
+         {}, "PinMenu", Returns("Y")},
         {"a failing close does not change the result", text("PinMenu", "Y"), {{RegCall::Close, path}}, "PinMenu",
          Returns("Y")},
     };

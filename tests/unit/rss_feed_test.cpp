@@ -78,6 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ItemCase{"Quorvane Version 1.2.0", {"Quorvane"}, "1.2.0"},
                       ItemCase{"Tools menu Version 2.0 released", {"quorvane"}, "2.0"},  // the category decides
                       ItemCase{"Quorvane Version 9.0", {"Stock Importer"}, nullptr},   // another program's item
+                      // Several categories: any one naming the program counts, wherever it stands.
+                      ItemCase{"Tools Version 2.1", {"Sage 50", " Quorvane ", "Updates"}, "2.1"},
+                      ItemCase{"Tools Version 2.2", {"Sage 50", "Updates", "quorvane"}, "2.2"},
+                      ItemCase{"Quorvane Version 2.3", {"Sage 50", "Stock Importer"}, nullptr},
                       ItemCase{"Quorvane Version 1.3.0-beta.1", {}, "1.3.0-beta.1"},   // no category: the title
                       ItemCase{"quorvane v1.4", {}, "v1.4"},
                       ItemCase{"Quorvane 1.5 for Sage 50 v30", {}, "1.5"},             // first version word

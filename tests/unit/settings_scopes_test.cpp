@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "../common/log_capture.h"
 #include "../common/settings_lookup_cases.h"
 #include "settings/registry_memory.h"
 #include "settings/sdo_engine.h"
@@ -210,6 +211,82 @@ TEST(SettingsScopes, WithoutARegistryReadsAndSavesFailLoudly) {
     ExpectError([] { GetUserSetting("PinMenu", "N"); }, 0x800407D6, "Could not open registry section");
     ExpectError([] { SaveUserSetting("PinMenu", "Y"); }, 0x800407D6, "Could not open/create registry section");
     EXPECT_EQ(GetSdoEngineFolder("27", ""), "");
+}
+
+TEST(SettingsScopes, MustNotFailFormsGiveTheFallbackAndLogWhatTheStoreRaised) {
+    const std::string user = "HKCU\\Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
+    const std::string machine = "HKLM\\SOFTWARE\\Pelto\\Quorvane";
+    struct Case {
+        const char* name;
+        std::optional<Fault> fault;
+        bool numericMachineValue;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"per-user key cannot be opened", Fault{RegCall::Open, user, std::nullopt, ErrorAccessDenied}, false,
+         "Setting not read: user \"PinMenu\": Could not open registry section (error 2005); using \"N\""},
+        {"per-user key handle invalid", Fault{RegCall::Open, user, std::nullopt, ErrorInvalidHandle}, false,
+         "Could not open registry section (error 2006)"},
+        {"machine key cannot be opened", Fault{RegCall::Open, machine, std::nullopt, ErrorAccessDenied}, false,
+         "Could not open registry section (error 2005)"},
+        {"number in the machine store", std::nullopt, true,
+         "Registry data not a string (error 2004)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRegistry registry;
+        if (c.numericMachineValue)
+            registry.PutValue(HkeyLocalMachine, "SOFTWARE\\Pelto\\Quorvane", "PinMenu", RegDword,
+                              std::string("\x01\0\0\0", 4));
+        if (c.fault) registry.Inject(*c.fault);
+        ScopedRegistry installed(registry, kScope);
+        CapturedLog log;
+        EXPECT_EQ(ReadSettingOr(Scope::User, "PinMenu", "N"), "N");
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find(c.logged), std::string::npos) << log.Lines()[0];
+        EXPECT_EQ(registry.OpenKeys(), std::vector<std::string>{});
+    }
+}
+
+TEST(SettingsScopes, MustNotFailFormsPassValuesThroughInEveryScope) {
+    MemoryRegistry registry;
+    ScopedRegistry installed(registry, kScope);
+    CapturedLog log;
+    for (const Scope scope : {Scope::User, Scope::Program, Scope::Global}) {
+        EXPECT_EQ(ReadSettingOr(scope, "Missing", "fallback"), "fallback");
+        EXPECT_TRUE(SaveSettingOrLog(scope, "Key", "stored"));
+        EXPECT_EQ(ReadSettingOr(scope, "Key", "fallback"), "stored");
+    }
+    EXPECT_EQ(registry.FindString(HkeyCurrentUser, "Software\\VB and VBA Program Settings\\Pelto\\GlobalSettings",
+                                  "Key"),
+              "stored");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(SettingsScopes, MustNotFailSaveReportsAndLogsEveryFailure) {
+    struct Case {
+        Scope scope;
+        Fault fault;
+        const char* logged;
+    };
+    const std::string user = "HKCU\\Software\\VB and VBA Program Settings\\Pelto\\";
+    const Case cases[] = {
+        {Scope::User, {RegCall::Create, user + "Quorvane"},
+         "Setting not saved: user \"PinMenu\": Could not open/create registry section (error 2005)"},
+        {Scope::Program, {RegCall::Set, user + "Quorvane", std::nullopt, ErrorInvalidHandle},
+         "Setting not saved: program \"PinMenu\": Could not set key value (error 2006)"},
+        {Scope::Global, {RegCall::Set, user + "GlobalSettings"},
+         "Setting not saved: global \"PinMenu\": Could not set key value (error 2005)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        MemoryRegistry registry;
+        registry.Inject(c.fault);
+        ScopedRegistry installed(registry, kScope);
+        CapturedLog log;
+        EXPECT_FALSE(SaveSettingOrLog(c.scope, "PinMenu", "Y"));
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.logged});
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/log_capture.h"
+#include "common/library.h"
 #include "menu/tool_list.h"
 
 namespace {
@@ -230,6 +232,50 @@ TEST(BuildToolListData, ManyToolsOpenNoFileOnStartAndEachOnceOnRefresh) {
     for (const auto& path : source.opened) ++opens[path];
     EXPECT_EQ(opens.size(), static_cast<std::size_t>(kTools));
     for (const auto& [path, count] : opens) EXPECT_EQ(count, 1) << path;
+}
+
+TEST(BuildToolListData, ARecordCanNeverReadOrWriteTheProgramsOwnSettings) {
+    // Program fields named like settings: the description must come from the
+    // file (or the name), and nothing may be stored under those names.
+    const char* const programs[] = {"UpdateHost", "PinMenu", "NetTimeout", "EulaAccepted", "RssHost", "UPDATECHK",
+                                    "Tool.", ".", "NoExtension. "};
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        FakeSource source;
+        source.cache[UpperAscii(program)] = "setting value";
+        source.comments[std::string("C:\\T\\") + program] = "From the file";
+        const std::string record = std::string("Addin2=Tool,C:\\T,t.bmp,") + program + ",,VAT,a16.bmp\r\n";
+        const ToolList list = Build("[SFWADDINS]\r\n" + record, source);
+        EXPECT_EQ(Descriptions(list), std::vector<std::string>{"From the file"});
+        EXPECT_EQ(source.cache, (std::map<std::string, std::string>{{UpperAscii(program), "setting value"}}));
+    }
+}
+
+TEST(BuildToolListData, RealProgramNamesKeepTheirCacheUnderTheSameKey) {
+    struct Case { const char* program; bool cached; };
+    const Case cases[] = {{"Stock.exe", true}, {"a.b", true}, {"My Tool.EXE", true}, {"Tool.exe ", true},
+                          {"UpdateHost", false}, {"Tool.", false}, {".exe", false}, {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(IsDescriptionCacheKey(c.program), c.cached) << '"' << c.program << '"';
+
+    FakeSource source;
+    source.cache["STOCK.EXE"] = "Cached before";
+    const ToolList list =
+        Build("[SFWADDINS]\r\nAddin2=Stock Importer,C:\\Pelto\\Stock,s.bmp,Stock.exe,,VAT,a16.bmp\r\n", source);
+    EXPECT_EQ(Descriptions(list), std::vector<std::string>{"Cached before"});
+    EXPECT_TRUE(source.opened.empty());
+}
+
+TEST(BuildToolListData, TheLogSaysWhichAddinsAreLeftOutAndWhichAreNotCached) {
+    CapturedLog log;
+    FakeSource source;
+    Build("[SFWADDINS]\r\n"
+          "Addin1=Acme Labels,C:\\Acme,a.bmp,Labels.exe,,CAT,o16.bmp\r\n"
+          "Addin2=Odd Tool,C:\\T,t.bmp,UpdateHost,,VAT,a16.bmp\r\n",
+          source);
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                               "Add-in not listed, its last bitmap field is not a16.bmp: Acme Labels",
+                               "Description not cached for \"Odd Tool\": its program \"UpdateHost\" has no file extension",
+                           }));
 }
 
 }  // namespace

@@ -177,3 +177,23 @@ TEST(UpdateTexts, DownloadingShowsHowFarWhenTheSizeIsKnown) {
 }
 
 }  // namespace
+
+// The saved name never comes from the server: only the program and the
+// version as parsed, so no device name, path or odd character gets through.
+TEST(LocalInstallerName, IsMadeFromTheVerifiedVersionOnly) {
+    const struct {
+        const char* program;
+        const char* version;
+        const char* name;
+    } cases[] = {
+        {"Quorvane", "9.1.0", "Quorvane-9.1.0-setup.exe"},
+        {"Quorvane", "v01.002", "Quorvane-1.2-setup.exe"},
+        {"Quorvane", "1.3.0-beta.2", "Quorvane-1.3.0-beta-2-setup.exe"},
+        {"Stock Importer", "2.0", "Stock-Importer-2.0-setup.exe"},
+        {"..\\COM1", "1.0", "---COM1-1.0-setup.exe"},
+        {"", "1.0", "update-1.0-setup.exe"},
+        {"Quorvane", "COM1", ""},
+        {"Quorvane", "1.0\\..\\x", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LocalInstallerName(c.program, c.version), c.name) << c.version;
+}

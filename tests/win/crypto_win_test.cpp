@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <array>
 #include <string>
 
@@ -17,7 +19,9 @@ std::array<std::uint8_t, N> FromHex(const std::string& hex) {
     return bytes;
 }
 
-std::string Hex(const std::array<std::uint8_t, 32>& digest) { return HexText(digest.data(), digest.size()); }
+std::string Hex(const std::optional<std::array<std::uint8_t, 32>>& digest) {
+    return digest ? HexText(digest->data(), digest->size()) : "<no digest>";
+}
 
 TEST(Sha256Win, KnownDigests) {
     EXPECT_EQ(Hex(Sha256::Of("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -33,6 +37,14 @@ TEST(Sha256Win, PiecesGiveTheSameDigestAsTheWhole) {
     for (std::size_t at = 0; at < text.size(); at += 65536)
         hash.Update(text.data() + at, std::min<std::size_t>(65536, text.size() - at));
     EXPECT_EQ(hash.Finish(), Sha256::Of(text));
+}
+
+// A digest that was not computed must match nothing, not even all zeros.
+TEST(Sha256Win, ASecondFinishGivesNoDigest) {
+    Sha256 hash;
+    hash.Update("abc", 3);
+    ASSERT_TRUE(hash.Finish().has_value());
+    EXPECT_FALSE(hash.Finish().has_value());
 }
 
 // Made with tools/publish/publish.py: a key, a second key, and the first

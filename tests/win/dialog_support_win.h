@@ -66,7 +66,9 @@ inline std::string FixtureDll() { return TestBinFolder() + "\\fixtures\\QvAutoma
 // table gets the same keys as well.
 class FixtureRegistration {
 public:
-    explicit FixtureRegistration(std::string progId) : progId_(std::move(progId)) {
+    explicit FixtureRegistration(std::string progId, std::string clsid = QV_FIXTURE_CLSID_TEXT,
+                                 std::string server = FixtureDll())
+        : progId_(std::move(progId)), clsid_(std::move(clsid)), server_(std::move(server)) {
         Register(HKEY_CURRENT_USER);
         HKEY key = nullptr;
         if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, (progId_ + "\\CLSID").c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
@@ -83,14 +85,15 @@ public:
 
 private:
     void Register(HKEY root) {
-        Set(root, "Software\\Classes\\" + progId_ + "\\CLSID", "", QV_FIXTURE_CLSID_TEXT);
-        const std::string server = "Software\\Classes\\CLSID\\" QV_FIXTURE_CLSID_TEXT "\\InprocServer32";
-        Set(root, server, "", FixtureDll());
-        Set(root, server, "ThreadingModel", "Apartment");
+        Set(root, "Software\\Classes\\" + progId_ + "\\CLSID", "", clsid_);
+        const std::string classKey = "Software\\Classes\\CLSID\\" + clsid_;
+        Set(root, classKey + "\\InprocServer32", "", server_);
+        Set(root, classKey + "\\InprocServer32", "ThreadingModel", "Apartment");
+        Set(root, classKey + "\\ProgID", "", progId_);
     }
     void Unregister(HKEY root) {
         ::SHDeleteKeyA(root, ("Software\\Classes\\" + progId_).c_str());
-        ::SHDeleteKeyA(root, "Software\\Classes\\CLSID\\" QV_FIXTURE_CLSID_TEXT);
+        ::SHDeleteKeyA(root, ("Software\\Classes\\CLSID\\" + clsid_).c_str());
     }
     static void Set(HKEY root, const std::string& subKey, const char* name, const std::string& value) {
         HKEY key = nullptr;
@@ -102,6 +105,8 @@ private:
         ::RegCloseKey(key);
     }
     std::string progId_;
+    std::string clsid_;
+    std::string server_;
     bool machine_ = false;
 };
 
@@ -141,6 +146,7 @@ public:
             return answer_;
         };
     }
+    void Answer(int answer) { answer_ = answer; }
     std::vector<RecordedBox> boxes;
 
 private:
@@ -274,5 +280,33 @@ inline std::string TooltipText(HWND owner, HWND tool) {
     }
     return {};
 }
+
+// Windows of a class created and destroyed on this thread while it is alive.
+class WindowWatch {
+public:
+    explicit WindowWatch(const char* className) : className_(className) {
+        current_ = this;
+        hook_ = ::SetWindowsHookExA(WH_CBT, &WindowWatch::Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~WindowWatch() {
+        ::UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    int created = 0;
+    int destroyed = 0;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if ((code == HCBT_CREATEWND || code == HCBT_DESTROYWND) && current_) {
+            char name[64] = {};
+            ::GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof(name));
+            if (current_->className_ == name) ++(code == HCBT_CREATEWND ? current_->created : current_->destroyed);
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    std::string className_;
+    HHOOK hook_ = nullptr;
+    static inline WindowWatch* current_ = nullptr;
+};
 
 }  // namespace dialog_test

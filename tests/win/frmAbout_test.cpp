@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,8 @@ protected:
         };
         env_.showGlobalOptions = [this](HWND owner) { globalOwners_.push_back(owner); };
         env_.runUpdateCheck = [this](frmAbout& about) { checks_.push_back(&about); };
+        // These tests give the SDO values themselves; the fake Sage tests detect.
+        env_.detectSage = nullptr;
     }
 
     void TearDown() override {
@@ -178,12 +181,12 @@ TEST_F(AboutTest, OpensWithTheProgramsTextsInTheDesignPlaces) {
     EXPECT_TRUE(::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
     EXPECT_FALSE(::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
-    // Tab walks OK, Check for Update, EULA; OK is the default button.
+    // Tab walks OK, Check for Update, EULA, then the links; OK is the default button.
     EXPECT_TRUE(::GetWindowLongA(Control(cmdOK), GWL_STYLE) & BS_DEFPUSHBUTTON);
     EXPECT_EQ(::GetNextDlgTabItem(window, Control(cmdOK), FALSE), Control(cmdWebUpdate));
     ::ShowWindow(Control(cmdEula), SW_SHOWNA);
     EXPECT_EQ(::GetNextDlgTabItem(window, Control(cmdWebUpdate), FALSE), Control(cmdEula));
-    EXPECT_EQ(::GetNextDlgTabItem(window, Control(cmdEula), FALSE), Control(cmdOK));
+    EXPECT_EQ(::GetNextDlgTabItem(window, Control(cmdEula), FALSE), Control(lblWeb));
 }
 
 TEST_F(AboutTest, LabelsUseTheDesignFonts) {
@@ -215,7 +218,7 @@ TEST_F(AboutTest, TheLayoutFollowsAChangeOfDpi) {
     HWND window = about_->Hwnd();
     const UINT dpi = Dpi() == 144 ? 96 : 144;
     RECT suggested{30, 40, 500, 400};
-    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ::SendMessageA(window, kDpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     const AboutLayout& layout = about_->Layout();
     const auto px = [dpi](float twips) { return static_cast<int>(std::lround(twips * dpi / 1440.0f)); };
     EXPECT_EQ(Client().cx, px(layout.clientWidth));
@@ -431,9 +434,7 @@ TEST_F(AboutTest, TheUpdaterIsMadeAtLoadWithItsOptionsAndReleasedAtUnload) {
     env_.createUpdater = [&released](const std::string&) { return std::make_unique<WatchedUpdater>(&released); };
     Load();
     ASSERT_NE(about_->oWod(), nullptr);
-    EXPECT_TRUE(about_->oWod()->VerifyDownloads);
     EXPECT_TRUE(about_->oWod()->CloseProgramToInstall);
-    EXPECT_FALSE(about_->oWod()->ShowOwnWindow);
     EXPECT_FALSE(released);
     ::SendMessageA(about_->Hwnd(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(released);
@@ -642,6 +643,8 @@ TEST_F(AboutModalTest, TheAgreementOpensInTheRealViewerOwnedByTheDialog) {
     MRegistry::SaveUserSetting("EulaAccepted", "accepted long ago");
     HelpEnvironment help = HelpEnvironment::Program();
     help.programFolder = folder_.Path();
+    BoxRecorder confirm(IDYES);  // closing the agreement unticked is confirmed
+    help.messageBox = confirm.Function();
     std::string shownText, requested;
     HWND viewerOwner = nullptr;
     env_.showDocumentViewer = [&](HWND owner) {
@@ -688,6 +691,138 @@ TEST_F(AboutModalTest, GlobalOptionsOpenModallyOverTheDialog) {
     EXPECT_EQ(optionsOwner, about_->Hwnd());
     EXPECT_TRUE(aboutDisabled);
     EXPECT_TRUE(::IsWindowEnabled(about_->Hwnd()));
+}
+
+}  // namespace
+
+namespace {
+
+// A user at the keyboard alone: Tab reaches the links (with a focus
+// rectangle), Enter and Space open them without closing the dialog, and the
+// context-menu key or Shift+F10 on "Check for Update" opens Global Options.
+TEST_F(AboutModalTest, TheKeyboardReachesTheLinksAndGlobalOptions) {
+    about_ = std::make_unique<frmAbout>(env_);
+    ASSERT_TRUE(about_->Load(owner_));
+    const auto press = [](HWND to, UINT down, WPARAM key) {
+        ::PostMessageA(to, down, key, 0);
+        ::PostMessageA(to, down + 1, key, 0xC0000000);  // WM_KEYUP, WM_SYSKEYUP
+    };
+    // How many pixels of the label's top edge are not the background.
+    const auto edge = [](HWND control) {
+        ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT box{};
+        ::GetClientRect(control, &box);
+        HDC dc = ::GetDC(control);
+        int marked = 0;
+        for (int x = 0; x < box.right; ++x) marked += ::GetPixel(dc, x, 0) != RGB(255, 255, 255) ? 1 : 0;
+        ::ReleaseDC(control, dc);
+        return marked;
+    };
+    BYTE keys[256] = {};
+    std::vector<HWND> order;
+    int focused = -1, unfocused = -1;
+    bool openAfterKeys = false;
+    int tick = 0;
+    ModalDriver driver([&] {
+        if (!::IsWindowVisible(about_->Hwnd())) return false;
+        HWND focus = ::GetFocus();
+        const int at = tick++;
+        if (at < 6) {  // the focus after each of six Tabs from Exit
+            if (at > 0) order.push_back(focus);
+            press(focus, WM_KEYDOWN, VK_TAB);
+        } else if (at == 6) {
+            order.push_back(focus);
+            ::SetFocus(Control(lblWeb));
+            focused = edge(Control(lblWeb));
+            press(Control(lblWeb), WM_KEYDOWN, VK_RETURN);
+        } else if (at == 7) {
+            ::SetFocus(Control(lblPnote));
+            unfocused = edge(Control(lblWeb));
+            press(Control(lblPnote), WM_KEYDOWN, VK_SPACE);
+        } else if (at == 8) {
+            ::SetFocus(Control(cmdWebUpdate));
+            press(Control(cmdWebUpdate), WM_KEYDOWN, VK_APPS);
+        } else if (at == 9) {
+            ::GetKeyboardState(keys);
+            keys[VK_SHIFT] = 0x80;
+            ::SetKeyboardState(keys);
+            press(Control(cmdWebUpdate), WM_SYSKEYDOWN, VK_F10);
+        } else {
+            keys[VK_SHIFT] = 0;
+            ::SetKeyboardState(keys);
+            openAfterKeys = true;
+            press(::GetFocus(), WM_KEYDOWN, VK_ESCAPE);
+            return true;
+        }
+        return false;
+    });
+    about_->Show();
+    EXPECT_TRUE(driver.Done());
+    // The buttons, then the links (the agreement button is hidden here: no
+    // agreement file).
+    EXPECT_EQ(order, (std::vector<HWND>{Control(cmdWebUpdate), Control(lblWeb), Control(lblHlp), Control(lblPnote),
+                                        Control(cmdOK), Control(cmdWebUpdate)}));
+    EXPECT_EQ(webCalls_.size(), 2u);
+    if (webCalls_.size() == 2) {
+        EXPECT_EQ(webCalls_[0].key, "about");
+        EXPECT_EQ(webCalls_[1].key, "privacy");
+    }
+    EXPECT_TRUE(openAfterKeys) << "Enter on a link does not close the dialog";
+    EXPECT_GT(focused, 4) << "the focused link shows a focus rectangle";
+    EXPECT_EQ(unfocused, 0);
+    EXPECT_EQ(globalOwners_.size(), 2u) << "the Menu key and Shift+F10 each open Global Options once";
+    EXPECT_EQ(about_->Hwnd(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a label would be drawn with: the dialog's answer to WM_CTLCOLORSTATIC.
+struct LabelColours {
+    COLORREF text, background;
+};
+LabelColours ColoursOf(HWND dialog, HWND label) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
+    const LabelColours colours{::GetTextColor(dc), ::GetBkColor(dc)};
+    ::DeleteDC(dc);
+    return colours;
+}
+
+TEST_F(AboutTest, HighContrastDrawsInTheSystemColoursAndFollowsAChangeWhileOpen) {
+    Load();
+    HWND window = about_->Hwnd();
+    ::ShowWindow(window, SW_SHOWNA);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const int x = client.right - 3, y = client.bottom / 2;  // bare background
+    EXPECT_EQ(PixelOf(window, x, y), RGB(255, 255, 255));
+    EXPECT_EQ(ColoursOf(window, Control(lblWeb)).text, RGB(0, 0, 255));
+    {
+        HighContrastScope contrast;
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(PixelOf(window, x, y), HighContrastScope::kBackground);
+        const LabelColours link = ColoursOf(window, Control(lblWeb));
+        EXPECT_EQ(link.text, HighContrastScope::kLink);
+        EXPECT_EQ(link.background, HighContrastScope::kBackground);
+        EXPECT_EQ(ColoursOf(window, Control(lblTitle)).text, HighContrastScope::kText);
+    }
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(PixelOf(window, x, y), RGB(255, 255, 255));
+    EXPECT_EQ(ColoursOf(window, Control(lblWeb)).text, RGB(0, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AboutTest, ScreenReadersReadThePictureAndTheLinksByName) {
+    Load();
+    EXPECT_EQ(AccessibleNameOf(Control(Image1)), "Pelto logo");
+    EXPECT_EQ(AccessibleRoleOf(Control(Image1)), ROLE_SYSTEM_GRAPHIC);
+    EXPECT_EQ(AccessibleNameOf(Control(lblWeb)), "Your Pelto Reseller");
+    EXPECT_EQ(AccessibleNameOf(Control(cmdWebUpdate)), "Check for Update");
 }
 
 }  // namespace

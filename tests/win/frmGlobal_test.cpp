@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -120,7 +122,7 @@ TEST_F(GlobalTest, TheLayoutFollowsAChangeOfDpi) {
     HWND window = options_->Hwnd();
     const UINT dpi = Dpi() == 144 ? 96 : 144;
     RECT suggested{40, 50, 400, 300};
-    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ::SendMessageA(window, kDpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     const int x = options_->Shift();
     RECT client{};
     ::GetClientRect(window, &client);
@@ -276,19 +278,74 @@ TEST_F(GlobalTest, EnterSavesAndEscapeDoesNotInTheModalDialog) {
     ::DestroyWindow(owner);
 }
 
+// Sage running in this session: its application object is in the running
+// object table for the life of this.
+class RunningSage {
+public:
+    explicit RunningSage(const char* progId) {
+        CLSID clsid{};
+        std::wstring wide(progId, progId + std::strlen(progId));
+        if (FAILED(::CLSIDFromProgID(wide.c_str(), &clsid))) return;
+        if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                      reinterpret_cast<void**>(&object_))))
+            return;
+        ::RegisterActiveObject(object_, clsid, ACTIVEOBJECT_STRONG, &cookie_);
+    }
+    ~RunningSage() {
+        if (cookie_) ::RevokeActiveObject(cookie_, nullptr);
+        if (object_) object_->Release();
+    }
+    bool Running() const { return cookie_ != 0; }
+
+private:
+    IUnknown* object_ = nullptr;
+    DWORD cookie_ = 0;
+};
+
 TEST_F(GlobalTest, TestReportsWhatTheApplicationObjectReturns) {
     FixtureRegistration sage("QvGlobalTest.Application");
     ScopedEnvironment user("QV_FIXTURE_USERNAME", "Jo Bloggs");
     env_.applicationProgId = "QvGlobalTest.Application";
+    RunningSage running("QvGlobalTest.Application");
+    ASSERT_TRUE(running.Running());
     Load();
+    WindowWatch notice("QuorvanePleaseWait");
     Click(options_->cmdTest());
+    EXPECT_EQ(notice.created, 1) << "asking Sage may start it: the please-wait notice covers it";
+    EXPECT_EQ(notice.destroyed, 1) << "and is gone after it";
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].caption, "Sage Application Object");
     EXPECT_EQ(boxes_.boxes[0].text,
               "Sage Application Object returned:\r\n\r\nData Path = " QV_FIXTURE_DATAPATH "\r\nUser Name = Jo Bloggs");
     EXPECT_EQ(boxes_.boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
     EXPECT_EQ(boxes_.boxes[0].owner, options_->Hwnd());
-    EXPECT_EQ(FixtureLiveObjects(), 0);
+    EXPECT_EQ(FixtureLiveObjects(), 1) << "only the running one";
+}
+
+// Test never starts Sage: an application object that is installed but not
+// running is reported missing, and none is made.
+TEST_F(GlobalTest, TestAsksOnlyASageThatIsRunning) {
+    FixtureRegistration sage("QvGlobalTest.Application");
+    env_.applicationProgId = "QvGlobalTest.Application";
+    Load();
+    options_->cmdTest_Click();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("The Sage Application Object is Missing", 0), 0u);
+    EXPECT_LE(FixtureLiveObjects(), 0) << "no object was created";
+}
+
+TEST_F(GlobalTest, TestSaysSoWhenSageAnswersButItsValuesCannotBeRead) {
+    FixtureRegistration sage("QvGlobalTest.Application");
+    ScopedEnvironment unreadable("QV_FIXTURE_UNREADABLE", "1");
+    ScopedEnvironment user("QV_FIXTURE_USERNAME", "Jo Bloggs");
+    env_.applicationProgId = "QvGlobalTest.Application";
+    RunningSage running("QvGlobalTest.Application");
+    Load();
+    options_->cmdTest_Click();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text,
+              "Sage Application Object returned:\r\n\r\nData Path = (could not be read)\r\nUser Name = Jo "
+              "Bloggs\r\n\r\nThe Sage Application Object answered, but not every value could be read.");
 }
 
 TEST_F(GlobalTest, TestSaysWhenThereIsNoApplicationObject) {
@@ -311,6 +368,55 @@ TEST_F(GlobalTest, TheProgramAsksSagesOwnApplicationObject) {
     options_->cmdTest_Click();
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].text.rfind("The Sage Application Object is Missing", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes have no caption of their own: a screen reader reads the option's
+// text, and the focus shows around that text.
+TEST_F(GlobalTest, EachBoxIsNamedByItsOptionAndShowsItsFocusOnTheText) {
+    Load();
+    ::ShowWindow(options_->Hwnd(), SW_SHOW);
+    for (int n : {1, 2, 3, 5, 6})
+        EXPECT_EQ(AccessibleNameOf(options_->chkBox(n)), WindowText(options_->lblLabel(n))) << n;
+    const auto marked = [](HWND label) {
+        ::RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT box{};
+        ::GetClientRect(label, &box);
+        HDC dc = ::GetDC(label);
+        const COLORREF background = ::GetSysColor(COLOR_BTNFACE);
+        int count = 0;
+        for (int x = 0; x < box.right; ++x) count += ::GetPixel(dc, x, box.bottom - 1) != background ? 1 : 0;
+        ::ReleaseDC(label, dc);
+        return count;
+    };
+    ::SetFocus(options_->chkBox(2));
+    EXPECT_GT(marked(options_->lblLabel(2)), 4);
+    EXPECT_EQ(marked(options_->lblLabel(1)), 0);
+    ::SetFocus(options_->chkBox(1));
+    EXPECT_EQ(marked(options_->lblLabel(2)), 0);
+    EXPECT_GT(marked(options_->lblLabel(1)), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlobalTest, HighContrastDrawsTheBlueNoteInTheSystemsTextColour) {
+    Load();
+    const auto noteColour = [this] {
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        ::SendMessageA(options_->Hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                       reinterpret_cast<LPARAM>(options_->lblLabel(0)));
+        const COLORREF colour = ::GetTextColor(dc);
+        ::DeleteDC(dc);
+        return colour;
+    };
+    EXPECT_EQ(noteColour(), RGB(0, 0, 255));
+    HighContrastScope contrast;
+    EXPECT_EQ(noteColour(), HighContrastScope::kText);
 }
 
 }  // namespace

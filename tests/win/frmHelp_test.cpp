@@ -282,7 +282,10 @@ TEST_F(HelpTest, AnAgreementNotYetAcceptedMustBeTicked) {
             EXPECT_TRUE(Ticked()) << label;
             EXPECT_FALSE(Visible(frmHelp::lblTick)) << label;
         }
+        boxes_.boxes.clear();
+        boxes_.Answer(IDYES);  // closing unticked is confirmed
         Click(Control(frmHelp::cmdExit));
+        EXPECT_EQ(boxes_.boxes.size(), c.endRequested ? 1u : 0u) << label;
         EXPECT_EQ(viewer_->Hwnd(), nullptr) << label;
         EXPECT_EQ(Shared().EndRequested, c.endRequested) << label;
         EXPECT_EQ(Accepted(), std::string(c.savedAfter) == "current" ? current : c.savedAfter) << label;
@@ -308,8 +311,44 @@ TEST_F(HelpTest, LeavingTheAgreementForTheHelpStillNeedsTheTick) {
     EXPECT_FALSE(viewer_->AgreementStripVisible());
     EXPECT_FALSE(Visible(frmHelp::chkAgree));
     EXPECT_EQ(Text(frmHelp::cmdExit), "Close");
+    boxes_.Answer(IDYES);
     ::SendMessageA(viewer_->Hwnd(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(Shared().EndRequested);
+}
+
+// Closing the agreement unticked ends the program: the user is asked first,
+// and No brings the agreement back with its tick box, even from the help.
+TEST_F(HelpTest, ClosingTheAgreementUntickedAsksFirstAndNoBringsTheTickBoxBack) {
+    WriteBoth();
+    Shared().RequestedDocument = "EULA";
+    ASSERT_TRUE(Load());
+    ::ShowWindow(viewer_->Hwnd(), SW_SHOW);
+    viewer_->cmdEula_Click();
+    ASSERT_EQ(viewer_->Shown(), HelpDocument::Help);
+    boxes_.Answer(IDNO);
+    for (UINT close : {static_cast<UINT>(WM_CLOSE), static_cast<UINT>(WM_COMMAND)}) {
+        boxes_.boxes.clear();
+        ::SendMessageA(viewer_->Hwnd(), close, close == WM_COMMAND ? IDCANCEL : 0, 0);  // the close box, Esc
+        ASSERT_EQ(boxes_.boxes.size(), 1u) << close;
+        EXPECT_EQ(boxes_.boxes[0].text,
+                  "Quorvane cannot be used without accepting the End User Licence Agreement (EULA) and Privacy "
+                  "Notice.\r\n\r\nClose without accepting? The program will end.");
+        EXPECT_EQ(boxes_.boxes[0].caption, "Quorvane");
+        EXPECT_EQ(boxes_.boxes[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+        ASSERT_NE(viewer_->Hwnd(), nullptr);
+        EXPECT_FALSE(Shared().EndRequested);
+        EXPECT_EQ(viewer_->Shown(), HelpDocument::Eula);
+        EXPECT_TRUE(viewer_->AgreementStripVisible());
+        EXPECT_TRUE(::IsWindowVisible(Control(frmHelp::chkAgree)));
+        EXPECT_EQ(::GetFocus(), Control(frmHelp::chkAgree));
+    }
+    Click(Control(frmHelp::chkAgree));
+    boxes_.boxes.clear();
+    Click(Control(frmHelp::cmdExit));
+    EXPECT_TRUE(boxes_.boxes.empty()) << "ticked: nothing to ask";
+    EXPECT_EQ(viewer_->Hwnd(), nullptr);
+    EXPECT_FALSE(Shared().EndRequested);
+    EXPECT_NE(Accepted(), "<none>");
 }
 
 TEST_F(HelpTest, EulaAcceptanceRequiredUntilThisWordingIsAccepted) {
@@ -508,6 +547,62 @@ TEST_F(HelpTest, EscapeClosesTheModalViewerFromTheDocument) {
     EXPECT_EQ(viewer_->Hwnd(), nullptr);
     EXPECT_TRUE(::IsWindowEnabled(owner));
     ::DestroyWindow(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelpTest, TheTickBoxIsNamedByTheStripAndThePrivacyLinkOpensFromTheKeyboard) {
+    WriteBoth();
+    Shared().RequestedDocument = "EULA";
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(AccessibleNameOf(Control(frmHelp::chkAgree)), "I have read and agree to the EULA and Privacy Notice");
+    HWND link = Control(frmHelp::lblPnote);
+    EXPECT_TRUE(::GetWindowLongA(link, GWL_STYLE) & WS_TABSTOP);
+    ::SetFocus(link);
+    for (WPARAM key : {static_cast<WPARAM>(VK_RETURN), static_cast<WPARAM>(VK_SPACE)}) {
+        ::SendMessageA(link, WM_KEYDOWN, key, 0);
+        ::SendMessageA(link, WM_KEYUP, key, 0xC0000000);
+    }
+    EXPECT_EQ(pages_, (std::vector<std::string>{"privacy", "privacy"}));
+    EXPECT_NE(viewer_->Hwnd(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelpTest, HighContrastTakesTheStripsCyanAndRedAway) {
+    Write("Help.rtf", "{\\rtf1\\ansi Help}");
+    Write("Eula.rtf", "{\\rtf1\\ansi{\\colortbl;\\red0\\green64\\blue80;}\\cf1 Dark words of the licence.}");
+    Shared().RequestedDocument = "EULA";
+    ASSERT_TRUE(Load());
+    HWND window = viewer_->Hwnd();
+    ::ShowWindow(window, SW_SHOWNA);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const int x = client.right / 2, y = client.bottom - 2;  // the strip, under its controls
+    EXPECT_EQ(PixelOf(window, x, y), RGB(192, 255, 255));
+    // The document's own dark colour gives way to the theme's text colour.
+    const auto autoColour = [this] {
+        CHARFORMAT2A format{};
+        format.cbSize = sizeof(format);
+        ::SendMessageA(Control(frmHelp::rtbHelp), EM_SETSEL, 0, -1);
+        ::SendMessageA(Control(frmHelp::rtbHelp), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        return (format.dwEffects & CFE_AUTOCOLOR) != 0;
+    };
+    EXPECT_FALSE(autoColour());
+    HighContrastScope contrast;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(PixelOf(window, x, y), HighContrastScope::kBackground);
+    EXPECT_TRUE(autoColour());
+    EXPECT_TRUE(viewer_->AgreementStripVisible());
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                   reinterpret_cast<LPARAM>(Control(frmHelp::lblTick)));
+    EXPECT_EQ(::GetTextColor(dc), HighContrastScope::kText);
+    ::DeleteDC(dc);
 }
 
 }  // namespace

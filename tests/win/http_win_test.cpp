@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <winhttp.h>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,28 @@ TEST_F(HttpWin, AnUntrustedCertificateIsRefused) {
         << DescribeProblem(result.problem);
     EXPECT_EQ(result.body, "");
     EXPECT_NE(DescribeProblem(result.problem).find("127.0.0.1"), std::string::npos);
+}
+
+// Soft-fail means "could not be checked" only: a revoked or otherwise bad
+// certificate is never asked for again without the check.
+TEST(HttpRevocation, OnlyAnUncheckableRevocationIsRetriedWithoutTheCheck) {
+    const struct {
+        unsigned long error, flags;
+        bool retry;
+    } cases[] = {
+        {ERROR_WINHTTP_SECURE_CERT_REV_FAILED, 0, true},
+        {ERROR_WINHTTP_SECURE_FAILURE, WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED, true},
+        {ERROR_WINHTTP_SECURE_CHANNEL_ERROR, 0, true},  // how Wine reports it
+        {ERROR_WINHTTP_SECURE_FAILURE, WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, false},
+        {ERROR_WINHTTP_SECURE_FAILURE,
+         WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA, false},
+        {ERROR_WINHTTP_SECURE_CHANNEL_ERROR, WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, false},
+        {ERROR_WINHTTP_SECURE_INVALID_CA, 0, false},
+        {ERROR_WINHTTP_SECURE_CERT_REVOKED, 0, false},
+        {ERROR_WINHTTP_CANNOT_CONNECT, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RetryWithoutRevocation(c.error, c.flags), c.retry) << c.error << " flags " << c.flags;
 }
 
 TEST_F(HttpWin, NobodyListeningIsReportedAsUnreachable) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <shlobj.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,73 @@ TEST(TextFiles, ALockedTargetKeepsItsOldTextAndNoTemporaryFileRemains) {
     ::CloseHandle(lock);
     EXPECT_EQ(ReadBytes(path), "old text");
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"SAGE.INI"});
+}
+
+// The access list, in SDDL, that the file itself carries.
+std::string DaclOf(const std::string& path) {
+    DWORD needed = 0;
+    ::GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<char> buffer(needed);
+    if (!needed || !::GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), needed, &needed))
+        return "<unreadable>";
+    char* text = nullptr;
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorA(buffer.data(), SDDL_REVISION_1,
+                                                               DACL_SECURITY_INFORMATION, &text, nullptr))
+        return "<unconvertible>";
+    std::string sddl = text;
+    ::LocalFree(text);
+    return sddl;
+}
+
+// An administrator who gave all users write access to SAGE.INI alone keeps
+// that grant through the rewrite: the file is replaced in content only.
+TEST(TextFiles, AnExplicitAccessListSurvivesARewrite) {
+    ScratchFolder folder("acl");
+    const std::string path = folder.File("SAGE.INI");
+    WriteBytes(path, "old");
+    PSECURITY_DESCRIPTOR explicitAcl = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1201bf;;;BU)",
+                                                                      SDDL_REVISION_1, &explicitAcl, nullptr));
+    ASSERT_TRUE(::SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, explicitAcl));
+    ::LocalFree(explicitAcl);
+    const std::string before = DaclOf(path);
+    if (before.find("BU") == std::string::npos)
+        GTEST_SKIP() << "this system keeps no access list of a file's own (Wine derives it from the mode): " << before;
+
+    ASSERT_TRUE(WriteTextFile(path, "new"));
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(DaclOf(path), before);
+    ASSERT_TRUE(WriteTextFileIfUnchanged(path, "new", "newer"));
+    EXPECT_EQ(DaclOf(path), before);
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"SAGE.INI"});
+}
+
+// What the rewrite falls back to where no temporary file can be made in the
+// folder (a folder the user may not create files in; Wine, run as root here,
+// cannot refuse that, so the fallback is tested on its own).
+TEST(TextFiles, TheInPlaceWriteChangesOnlyAWritableUnchangedFile) {
+    ScratchFolder folder("in-place");
+    const std::string path = folder.File("SAGE.INI");
+    const std::string old(5000, 'o');
+    WriteBytes(path, old);
+
+    EXPECT_FALSE(WriteTextFileInPlaceIfUnchanged(path, "something else", "new"));
+    EXPECT_EQ(ReadBytes(path), old);
+    ASSERT_TRUE(WriteTextFileInPlaceIfUnchanged(path, old, "shorter"));
+    EXPECT_EQ(ReadBytes(path), "shorter");
+    ASSERT_TRUE(WriteTextFileInPlaceIfUnchanged(path, "shorter", "longer than before"));
+    EXPECT_EQ(ReadBytes(path), "longer than before");
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"SAGE.INI"});
+
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(WriteTextFileInPlaceIfUnchanged(path, "longer than before", "read-only stays"));
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE lock = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(WriteTextFileInPlaceIfUnchanged(path, "longer than before", "locked stays"));
+    ::CloseHandle(lock);
+    EXPECT_EQ(ReadBytes(path), "longer than before");
+    EXPECT_FALSE(WriteTextFileInPlaceIfUnchanged(folder.File("new.ini"), "", "no file to write in"));
+    EXPECT_FALSE(FileExists(folder.File("new.ini")));
 }
 
 TEST(TextFiles, NothingIsWrittenForAnEmptyPathOrAMissingFolder) {

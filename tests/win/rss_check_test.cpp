@@ -16,6 +16,7 @@
 
 #include "ui/background_win.h"
 #include "common/library_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "app/startup_win.h"
 #include "update/update_schedule.h"
@@ -237,8 +238,8 @@ struct StartupCase {
     const char* name;
     std::function<void(RssTest&)> serve;
     bool updateAvailable;
-    const char* status;  // the beginning of the status text
-    bool windowStays;    // errors show the window for Timer1's time
+    const char* status;  // the beginning of the status text (of the kept error for failures)
+    bool failure;        // kept quietly in "UpdateLog", nothing on the screen
 };
 
 class RssOutcome : public RssTest, public ::testing::WithParamInterface<StartupCase> {};
@@ -251,19 +252,15 @@ TEST_P(RssOutcome, ReportsOnceAndSettlesTheUpdateValues) {
     RunCheck(window, false);
 
     EXPECT_EQ(reports_, std::vector<bool>{c.updateAvailable});
-    const std::string status = RssStatusOf(RssWindow());
-    if (c.windowStays) {
-        ASSERT_NE(window.Hwnd(), nullptr);
-        EXPECT_TRUE(::IsWindowVisible(window.Hwnd()));
-        EXPECT_EQ(status.rfind(c.status, 0), 0u) << status;
-        EXPECT_TRUE(window.Timer1Enabled());
-        EXPECT_FALSE(Shown(window.ControlHwnd(frmGetRss::cmdUpgrade)));
-        EXPECT_TRUE(Shown(window.ControlHwnd(frmGetRss::cmdExit)));
+    EXPECT_EQ(window.Hwnd(), nullptr);  // closed at once: a start-up check shows nothing
+    if (c.failure) {
+        // Kept for the user who asks: the About dialog's update line shows it.
+        const std::string log = UserSetting("UpdateLog");
+        const std::string kept = log.substr(log.find("\r\n") + 2);
+        EXPECT_NE(log.find(" RSS Version Check\r\n"), std::string::npos) << log;
+        EXPECT_EQ(kept.rfind(c.status, 0), 0u) << log;
         EXPECT_EQ(Shared().AvailableUpdate, "Version 0.1");  // an error tells nothing about updates
-        window.Timer1_Timer();
-    }
-    EXPECT_EQ(window.Hwnd(), nullptr);  // closed, at once or by Timer1
-    if (!c.windowStays) {
+    } else {
         EXPECT_EQ(Shared().AvailableUpdate, c.updateAvailable ? "Version 1.2.0" : "");
         EXPECT_EQ(UserSetting("NewRssVer"), c.updateAvailable ? "1.2.0" : "");
     }
@@ -398,9 +395,85 @@ TEST_F(RssTest, ClosingTheWindowForgetsACheckStillRunning) {
     EXPECT_TRUE(Requested("/rss/closed.xml"));
     window.Unload();
     EXPECT_FALSE(window.Checking());
+    // "No update" at once, so that the menu's red bulb goes; nothing after.
+    EXPECT_EQ(reports_, std::vector<bool>{false});
     EXPECT_TRUE(ReleaseAll());
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(reports_, std::vector<bool>{false});
+}
+
+// Support asks "did the check run?": each check and its outcome is a line.
+TEST_F(RssTest, EachCheckAndItsOutcomeIsLogged) {
+    std::vector<std::string> lines;
+    const LogSink previous = SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    ServeFeed("missing", nullptr);
+    {
+        frmGetRss window(Environment());
+        RunCheck(window, false);
+    }
+    ServeFeed("update", kUpdateFeed.c_str());
+    {
+        frmGetRss window(Environment());
+        RunCheck(window, false);
+    }
+    SetLogSink(previous);
+    const auto has = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; });
+    };
+    EXPECT_TRUE(has("RSS check: reading " + server().HostAndPort() + " feed missing for Quorvane 1.0.0"));
+    EXPECT_TRUE(has("RSS check: failed (The server 127.0.0.1 does not have /rss/missing.xml (error 404)"));
+    EXPECT_TRUE(has("RSS check: reading " + server().HostAndPort() + " feed update for Quorvane 1.0.0"));
+    EXPECT_TRUE(has("RSS check: 1.2.0 is available"));
+}
+
+TEST_F(RssTest, EnterDuringTheCheckDoesNothing) {
+    ServeSilence("enter");
+    frmGetRss window(Environment());
+    ASSERT_TRUE(window.Load(nullptr, true));
+    ::SendMessageA(window.Hwnd(), WM_COMMAND, IDOK, 0);  // Enter
+    EXPECT_EQ(updateNowCalls_, 0);
+    EXPECT_TRUE(window.Checking());
+    EXPECT_NE(window.Hwnd(), nullptr);
+}
+
+TEST_F(RssTest, ANewStatusLeavesAMovedWindowWhereItWasPut) {
+    ServeSilence("moved");  // released below: the connection closes unanswered
+    frmGetRss window(Environment());
+    ASSERT_TRUE(window.Load(nullptr, true));
+    RECT centred{};
+    ::GetWindowRect(window.Hwnd(), &centred);
+    ::SetWindowPos(window.Hwnd(), nullptr, centred.left + 40, centred.top + 30, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);  // as the user drags it
+    EXPECT_TRUE(ReleaseAll());
+    ASSERT_TRUE(PumpUntil([&] { return !window.Checking(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(RssStatusOf(window.Hwnd()).rfind("RSS Error - ", 0), 0u);  // a longer status, a wider window
+    RECT after{};
+    ::GetWindowRect(window.Hwnd(), &after);
+    EXPECT_EQ(after.left, centred.left + 40);
+    EXPECT_EQ(after.top, centred.top + 30);
+}
+
+TEST_F(RssTest, NoCheckForAMenuThatHasGone) {
+    server().ClearRequests();
+    ServeFeed("gone", kNoUpdateFeed.c_str());
+    HWND gone = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ::DestroyWindow(gone);
+    StartRssCheck(gone, false, Environment());
+    EXPECT_EQ(RssWindow(), nullptr);
+    EXPECT_EQ(RunningBackgroundWork(), 0);
+    EXPECT_TRUE(server().Requests().empty());
     EXPECT_TRUE(reports_.empty());
+}
+
+HHOOK g_closeHook = nullptr;
+
+// Posts WM_CLOSE to the menu window as it is created.
+LRESULT CALLBACK CloseMenuOnCreate(int code, WPARAM wParam, LPARAM lParam) {
+    char name[64] = {};
+    if (code == HCBT_CREATEWND && ::GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof(name)) &&
+        std::string(name) == "QuorvaneMenu")
+        ::PostMessageA(reinterpret_cast<HWND>(wParam), WM_CLOSE, 0, 0);
+    return ::CallNextHookEx(g_closeHook, code, wParam, lParam);
 }
 
 // The menu window and its bulbs around the check.
@@ -456,20 +529,44 @@ TEST_F(BulbTest, StartUpCheckWithoutUpdateLeavesNoBulb) {
     EXPECT_EQ(RssWindow(), nullptr);
 }
 
-TEST_F(BulbTest, StartUpCheckErrorShowsInTheRssWindowAndNoBulb) {
+// A computer without internet sees nothing at start-up: the red bulb goes
+// and the error waits in "UpdateLog".
+TEST_F(BulbTest, StartUpCheckErrorIsQuietAndKeptForLater) {
     ServeFeed("missing", nullptr);
     Shared().RssCheckPending = true;
     ClassWatch about("QuorvaneAbout");
+    ClassWatch rss("QuorvaneRssCheck");
     LoadMenu();
     EXPECT_TRUE(PumpUntil([&] { return !Visible(frmMain::picBulbR); }, std::chrono::seconds(20)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(Visible(frmMain::picBulbY));
     EXPECT_EQ(Title(), "Pelto Tools Menu");
-    HWND rss = RssWindow();
-    ASSERT_NE(rss, nullptr);
-    EXPECT_TRUE(::IsWindowVisible(rss));
-    EXPECT_EQ(::GetWindow(rss, GW_OWNER), menu_->Hwnd());
-    EXPECT_EQ(RssStatusOf(rss).rfind("RSS Error - ", 0), 0u);
+    EXPECT_EQ(RssWindow(), nullptr);
+    EXPECT_FALSE(rss.Closed());  // never on the screen
     EXPECT_FALSE(about.Closed());
+    EXPECT_NE(UserSetting("UpdateLog").find("RSS Error - The server 127.0.0.1 does not have /rss/missing.xml"),
+              std::string::npos);
+}
+
+// Closed while its first messages ran, the menu starts no check.
+TEST_F(BulbTest, AMenuClosedDuringItsFirstMessagesStartsNoCheck) {
+    ServeSilence("closedearly");
+    server().ClearRequests();
+    Shared().RssCheckPending = true;
+    // The close waits in the queue from the window's creation until the
+    // start-up lets pending messages run.
+    g_closeHook = ::SetWindowsHookExA(WH_CBT, &CloseMenuOnCreate, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(g_closeHook, nullptr);
+    menu_ = std::make_unique<frmMain>();
+    menu_->Load();
+    ::UnhookWindowsHookEx(g_closeHook);
+    EXPECT_EQ(menu_->Hwnd(), nullptr);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(RssWindow(), nullptr);
+    EXPECT_EQ(RunningBackgroundWork(), 0);
+    EXPECT_TRUE(server().Requests().empty());
+    MSG msg;
+    ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 TEST_F(BulbTest, KnownUpdateWithoutACheckShowsTheYellowBulbAtOnce) {

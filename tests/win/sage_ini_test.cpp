@@ -12,6 +12,7 @@
 #include "menu/sage_ini_win.h"
 #include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"
+#include "../common/log_capture.h"
 #include "test_support_win.h"
 
 namespace {
@@ -235,6 +236,61 @@ TEST(LoadToolList, NoSageIniBuildsTheSectionOnlyInMemory) {
     EXPECT_TRUE(run.list.scanned);
     EXPECT_TRUE(run.list.items.empty());
     EXPECT_FALSE(run.written);
+}
+
+// A file far larger than any SAGE.INI (its end set, nothing written):
+// not read, so nothing to run out of memory on and nothing rewritten.
+TEST(LoadToolList, AFileTooLargeToBeSagesIsTreatedAsUnreadable) {
+    ScratchFolder folder("sage-ini-huge");
+    const std::string ini = folder.File("SAGE.INI");
+    const std::string head = TypicalSageIni();
+    WriteBytes(ini, head);
+    {
+        HANDLE file = ::CreateFileA(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(kMaxSageIniBytes) + 1;
+        ASSERT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(::SetEndOfFile(file));
+        ::CloseHandle(file);
+    }
+    CapturedLog log;
+    FixtureSource source;
+    const ToolListRun run = LoadToolList(ini, "C:\\Pelto\\Menu", false, source);
+    EXPECT_EQ(run.list.write, SectionWrite::Unreadable);
+    EXPECT_FALSE(run.written);
+    EXPECT_TRUE(run.list.items.empty());
+    EXPECT_EQ(log.With("too large").size(), 1u);
+    EXPECT_EQ(log.With("SAGE.INI not rewritten: the file could not be read").size(), 1u);
+
+    // Exactly at the bound it is still read.
+    std::string bytes;
+    {
+        HANDLE file = ::CreateFileA(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(kMaxSageIniBytes);
+        ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(file);
+        ::CloseHandle(file);
+    }
+    EXPECT_EQ(ReadTextFileEx(ini, bytes, kMaxSageIniBytes), ReadStatus::Ok);
+    EXPECT_EQ(bytes.size(), kMaxSageIniBytes);
+    EXPECT_EQ(bytes.substr(0, head.size()), head);
+}
+
+TEST(LoadToolList, TheLogNamesTheFileAndWhetherItWasRewritten) {
+    ScratchFolder folder("sage-ini-log");
+    const std::string ini = folder.File("SAGE.INI");
+    WriteBytes(ini, TypicalSageIni());
+    CapturedLog log;
+    FixtureSource source;
+    ASSERT_TRUE(LoadToolList(ini, "C:\\Pelto\\Menu", false, source).written);
+    EXPECT_EQ(log.With("SAGE.INI used: " + ini).size(), 1u);
+    EXPECT_EQ(log.With("SAGE.INI rewritten").size(), 1u);
+
+    CapturedLog again;
+    EXPECT_FALSE(LoadToolList(ini, "C:\\Pelto\\Menu", false, source).written);
+    EXPECT_EQ(again.With("SAGE.INI not rewritten: nothing in it would change").size(), 1u);
 }
 
 }  // namespace

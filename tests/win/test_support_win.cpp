@@ -1,5 +1,9 @@
 #include "test_support_win.h"
 
+#include <oleacc.h>
+
+#include "ui/colours_win.h"
+
 #include <shellapi.h>
 
 #include <vector>
@@ -191,4 +195,71 @@ WindowCloser::WindowCloser(std::string captionStart, std::function<void()> befor
 WindowCloser::~WindowCloser() {
     stop_ = true;
     thread_.join();
+}
+
+namespace {
+
+IAccessible* ClientObject(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&object))))
+        return nullptr;
+    return object;
+}
+
+VARIANT Self() {
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+}  // namespace
+
+std::string AccessibleNameOf(HWND window) {
+    IAccessible* object = ClientObject(window);
+    if (!object) return "<none>";
+    BSTR name = nullptr;
+    const HRESULT hr = object->get_accName(Self(), &name);
+    object->Release();
+    if (FAILED(hr) || !name) return "<none>";
+    const int length = ::WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(::SysStringLen(name)), nullptr, 0,
+                                             nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(::SysStringLen(name)), text.data(), length, nullptr,
+                          nullptr);
+    ::SysFreeString(name);
+    return text;
+}
+
+long AccessibleRoleOf(HWND window) {
+    IAccessible* object = ClientObject(window);
+    if (!object) return 0;
+    VARIANT role;
+    ::VariantInit(&role);
+    const HRESULT hr = object->get_accRole(Self(), &role);
+    object->Release();
+    return SUCCEEDED(hr) && role.vt == VT_I4 ? role.lVal : 0;
+}
+
+HighContrastScope::HighContrastScope()
+    : elements_{COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HOTLIGHT, COLOR_BTNFACE, COLOR_BTNTEXT} {
+    for (int element : elements_) saved_.push_back(::GetSysColor(element));
+    PretendHighContrast(1);
+    const COLORREF theme[] = {kBackground, kText, kLink, kBackground, kText};
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), theme);
+}
+
+HighContrastScope::~HighContrastScope() {
+    PretendHighContrast(-1);
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), saved_.data());
+}
+
+COLORREF PixelOf(HWND window, int x, int y) {
+    ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = ::GetDC(window);
+    const COLORREF colour = ::GetPixel(dc, x, y);
+    ::ReleaseDC(window, dc);
+    return colour;
 }

@@ -70,3 +70,31 @@ private:
     volatile bool closed_ = false;
     volatile bool stop_ = false;
 };
+
+// What a screen reader reads as the name of window's client object, through
+// oleacc as readers ask ("<none>" when there is no object or name).
+std::string AccessibleNameOf(HWND window);
+// Its role (ROLE_SYSTEM_*), or 0.
+long AccessibleRoleOf(HWND window);
+
+// A high-contrast theme for the life of the object: the program sees high
+// contrast switched on (Wine cannot switch it) and the system colours turn
+// white on black with yellow links, announced as Windows does; the old
+// colours come back at the end.
+class HighContrastScope {
+public:
+    HighContrastScope();
+    ~HighContrastScope();
+    HighContrastScope(const HighContrastScope&) = delete;
+    HighContrastScope& operator=(const HighContrastScope&) = delete;
+    static constexpr COLORREF kBackground = RGB(0, 0, 0);
+    static constexpr COLORREF kText = RGB(255, 255, 255);
+    static constexpr COLORREF kLink = RGB(255, 255, 0);
+
+private:
+    std::vector<int> elements_;
+    std::vector<COLORREF> saved_;
+};
+
+// The colour at a point of window's client area as drawn on the screen.
+COLORREF PixelOf(HWND window, int x, int y);

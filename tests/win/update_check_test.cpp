@@ -15,6 +15,7 @@
 #include "update/update_check_win.h"
 #include "update/update_download_win.h"
 #include "ui/background_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "dialog_support_win.h"
 #include "dialogs/frmGetRss_win.h"
@@ -49,7 +50,7 @@ protected:
         env_.now = [] { return kNow; };
         aboutEnv_ = AboutEnvironment::Program();
         aboutEnv_.messageBox = boxes_.Function();
-        aboutEnv_.runUpdateCheck = [this](frmAbout& about) { RunUpdateCheckWith(about, env_); };
+        aboutEnv_.runUpdateCheck = [this](frmAbout& about) { about.StartUpdateCheck(env_); };
     }
 
     void TearDown() override {
@@ -66,10 +67,24 @@ protected:
 
     static LoopbackServer& server() { return LoopbackServer::Shared(); }
 
+    // Clicks "Check for Update" and waits for the check's result.
     void Check() {
         about_ = std::make_unique<frmAbout>(aboutEnv_);
         ASSERT_TRUE(about_->Load(nullptr));
         about_->cmdWebUpdate_Click();
+        // One message at a time: what the result posts (the dialog's close
+        // after an installer started) stays queued for the test to see.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (about_->UpdateChecking() && std::chrono::steady_clock::now() < end) {
+            MSG msg;
+            if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::Sleep(10);
+                continue;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        EXPECT_FALSE(about_->UpdateChecking());
     }
 
     std::string UpdateLine() const { return about_->Hwnd() ? WindowText(about_->ControlHwnd(lblUpdate)) : "<closed>"; }
@@ -109,14 +124,15 @@ TEST_F(UpdateCheckTest, AVerifiedUpdateIsInstalledAndTheProgramMakesWay) {
     EXPECT_EQ(Stored("UpdateLog"),
               "05/03/2026 09:07 Checking for Updates\r\n"
               "Quorvane v1.0.0  New v9.1.0\r\n"
-              "good.exe " + std::to_string(ReadBytes(TestBinFolder() + "\\fixtures\\StockImporter.exe").size()) +
+              "Quorvane-9.1.0-setup.exe " + std::to_string(ReadBytes(TestBinFolder() + "\\fixtures\\StockImporter.exe").size()) +
                   " bytes\r\n"
                   "SHA-256 ok\r\nSignature ok\r\nInstaller started (open)\r\nUpdate Downloaded - Installing\r\n");
     EXPECT_EQ(Shared().AvailableUpdateInfo, "Version 9.1.0 Changes\r\n\r\nFaster start-up");
-    // The installer stays where it was verified; the dialog closes.
+    // The installer stays where it was verified, under a name of the
+    // program's own making, not the server's; the dialog closes.
     const auto left = Downloads();
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].substr(left[0].find('\\') + 1), "good.exe");
+    EXPECT_EQ(left[0].substr(left[0].find('\\') + 1), "Quorvane-9.1.0-setup.exe");
     EXPECT_EQ(left[0].rfind("Quorvane-update-", 0), 0u);
     EXPECT_TRUE(PumpUntil([this] { return about_->Hwnd() == nullptr; }));
     // Only what the check needs went to the server.
@@ -210,6 +226,26 @@ TEST_F(UpdateCheckTest, NoUpdateIsRecordedQuietlyAndOldDownloadsGo) {
     EXPECT_FALSE(Shared().EndRequested);
 }
 
+TEST_F(UpdateCheckTest, TheCheckAndItsOutcomeAreLogged) {
+    std::vector<std::string> lines;
+    const LogSink previous = SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    server().UseAnswer("noupdate");
+    Check();
+    server().Remove("/updates/l50upd.asp");
+    Check();
+    SetLogSink(previous);
+    const std::vector<std::string> expected{
+        "Update check: asking " + server().HostAndPort() + " about Quorvane 1.0.0",
+        "Update check: No New Updates Found",
+        "Update check: asking " + server().HostAndPort() + " about Quorvane 1.0.0",
+        "Update check: Update Check Failed (The server 127.0.0.1 does not have /updates/l50upd.asp (error 404).",
+    };
+    std::vector<std::string> checks;
+    for (const std::string& line : lines)
+        if (line.rfind("Update check: ", 0) == 0) checks.push_back(line.substr(0, expected[checks.size() % 4].size()));
+    EXPECT_EQ(checks, expected);
+}
+
 TEST_F(UpdateCheckTest, TheSameVersionIsNoUpdate) {
     server().UseAnswer("good");
     env_.ownVersion = "9.1.0";
@@ -232,7 +268,7 @@ TEST_F(UpdateCheckTest, AProgramFolderTheUserCannotWriteAsksForElevation) {
         return true;
     };
     Check();
-    EXPECT_EQ(starts, std::vector<std::string>{"runas \\good.exe"});
+    EXPECT_EQ(starts, std::vector<std::string>{"runas \\Quorvane-9.1.0-setup.exe"});
     EXPECT_TRUE(Shared().EndRequested);
 }
 
@@ -282,6 +318,7 @@ TEST_F(UpdateCheckTest, ClosingTheDialogDuringTheDownloadDiscardsIt) {
         }
     });
     about_->cmdWebUpdate_Click();
+    EXPECT_TRUE(PumpUntil([this] { return about_->Hwnd() == nullptr; }, std::chrono::seconds(20)));
     stop = true;
     closer.join();
     EXPECT_EQ(about_->Hwnd(), nullptr);
@@ -324,6 +361,81 @@ TEST_F(UpdateCheckTest, UpdateNowInTheRssWindowInstallsTheUpdate) {
     EXPECT_EQ(window.Hwnd(), nullptr);
     EXPECT_EQ(::FindWindowA("QuorvaneAbout", nullptr), nullptr);
     EXPECT_EQ(Stored("UpdateChk"), "05/03/2026 09:07 Update Downloaded - Installing");
+}
+
+// The update line's double-click shows the log of the check just made in
+// this dialog, not the one read when it opened.
+TEST_F(UpdateCheckTest, TheUpdateLineShowsTheLogJustWritten) {
+    MRegistry::SaveUserSetting("UpdateLog", "an older log");
+    server().Remove("/updates/l50upd.asp");
+    Check();
+    ASSERT_EQ(UpdateLine(), "Update Check Failed");
+    boxes_.boxes.clear();
+    about_->lblUpdate_DblClick();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, Stored("UpdateLog"));
+    EXPECT_NE(boxes_.boxes[0].text.find("(error 404)"), std::string::npos) << boxes_.boxes[0].text;
+}
+
+TEST_F(UpdateCheckTest, NoUsableDownloadFolderIsRefusedNotReplacedByADrivesRoot) {
+    server().UseAnswer("good");
+    env_.downloadRoot = "C:\\";
+    Check();
+    EXPECT_EQ(UpdateLine(), "Update Check Failed");
+    EXPECT_FALSE(Shared().EndRequested);
+    EXPECT_EQ(ReadBytes(marker_), "");
+}
+
+TEST(UpdateDownloadWin, DownloadFoldersNeedAUsableRoot) {
+    ScratchFolder root("download-root");
+    for (const std::string& bad : {std::string(), std::string("C:"), std::string("C:\\"), std::string("relative"),
+                                   root.Path() + "\\missing"})
+        EXPECT_EQ(MakeDownloadFolder(bad), "") << bad;
+    const std::string made = MakeDownloadFolder(root.Path());
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.rfind(root.Path() + "\\Quorvane-update-", 0), 0u);
+    EXPECT_NE(MakeDownloadFolder(root.Path()), made);  // a fresh one every time
+}
+
+// Only the user, SYSTEM and Administrators: nothing passed on from the root.
+TEST(UpdateDownloadWin, ADownloadFolderHasItsOwnAccessList) {
+    ScratchFolder root("download-acl");
+    const std::string made = MakeDownloadFolder(root.Path());
+    ASSERT_FALSE(made.empty());
+    DWORD size = 0;
+    ::GetFileSecurityA(made.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<char> buffer(size ? size : 1);
+    ASSERT_TRUE(::GetFileSecurityA(made.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), size, &size));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(buffer.data(), &control, &revision));
+    // Wine accepts an access list for a file but keeps none: it reports its
+    // own default, which has no protection. Windows keeps what was given.
+    if (!(control & SE_DACL_PROTECTED) && ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "Wine keeps no access lists for files";
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(buffer.data(), &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl);
+    EXPECT_EQ(dacl->AceCount, 3);
+}
+
+// Clearing old downloads removes its own folders but never walks through a
+// link into what it points at.
+TEST(UpdateDownloadWin, ClearingOldDownloadsNeverFollowsALink) {
+    ScratchFolder root("download-links");
+    ScratchFolder elsewhere("download-elsewhere");
+    WriteBytes(elsewhere.File("precious.txt"), "keep me");
+    ::CreateDirectoryA(root.File("Quorvane-update-00000000000000aa").c_str(), nullptr);
+    WriteBytes(root.File("Quorvane-update-00000000000000aa\\old.exe"), "old");
+    const std::string link = root.File("Quorvane-update-00000000000000bb");
+    if (!::CreateSymbolicLinkA(link.c_str(), elsewhere.Path().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "no symbolic links here (system error " << ::GetLastError() << ")";
+    RemoveOldDownloads(root.Path());
+    EXPECT_EQ(::GetFileAttributesA(root.File("Quorvane-update-00000000000000aa").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadBytes(elsewhere.File("precious.txt")), "keep me");
+    ::RemoveDirectoryA(link.c_str());
 }
 
 TEST(UpdateDownloadWin, FolderWritableTellsWritableFromNot) {

@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,17 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
     ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&menu));
     Check(menu.window == nullptr, "no menu before the agreement is accepted");
     if (agreement.window) ::PostMessageA(agreement.window, WM_CLOSE, 0, 0);
+    // Closing it unticked is confirmed first: the program cannot be used without it.
+    HWND box = nullptr;
+    for (int i = 0; i < 100 && !box; ++i) {
+        ::Sleep(100);
+        box = ::FindWindowA("#32770", nullptr);
+        DWORD owner = 0;
+        if (box) ::GetWindowThreadProcessId(box, &owner);
+        if (owner != info.dwProcessId) box = nullptr;
+    }
+    Check(box != nullptr, "closing the agreement unticked asks first");
+    if (box) ::PostMessageA(box, WM_COMMAND, IDYES, 0);
     bool menuSeen = false;
     bool exited = false;
     for (int i = 0; i < 150 && !exited; ++i) {
@@ -159,6 +171,171 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
     ::DeleteFileA((root + "\\Quorvane\\Eula.rtf").c_str());
+}
+
+struct Started {
+    PROCESS_INFORMATION info{};
+    HWND menu = nullptr;
+};
+
+// Starts Quorvane.exe -M and waits for its menu window.
+Started StartMenu(const std::string& root) {
+    Started started;
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                          &started.info))
+        return started;
+    FindMenu find{started.info.dwProcessId, nullptr};
+    for (int i = 0; i < 300 && !find.window; ++i) {
+        if (::WaitForSingleObject(started.info.hProcess, 100) == WAIT_OBJECT_0) break;
+        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
+    }
+    started.menu = find.window;
+    return started;
+}
+
+// Waits for the process to end and gives its exit code; ends it (code 999
+// reported) when it does not end in time.
+DWORD EndOf(Started& started, DWORD waitMs) {
+    DWORD code = 999;
+    if (::WaitForSingleObject(started.info.hProcess, waitMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(started.info.hProcess, &code);
+    else ::TerminateProcess(started.info.hProcess, 1);
+    ::CloseHandle(started.info.hThread);
+    ::CloseHandle(started.info.hProcess);
+    return code;
+}
+
+// Settings of the wrong type, left by another program or an administrator,
+// never stop the menu: it opens unpinned with its tools, and closing it (as
+// an installer does, with WM_CLOSE) ends the program with exit code 0.
+void NumericPinStillOpensTheMenu(const std::string& root) {
+    const char* user = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
+    const char* machine = "SOFTWARE\\Pelto\\Quorvane";
+    const DWORD one = 1;
+    const struct {
+        const char* name;
+        HKEY root;
+        const char* path;
+    } cases[] = {{"per user", HKEY_CURRENT_USER, user}, {"per machine", HKEY_LOCAL_MACHINE, machine}};
+    for (const auto& c : cases) {
+        ::RegDeleteKeyValueA(HKEY_CURRENT_USER, user, "PinMenu");
+        ::RegSetKeyValueA(c.root, c.path, "PinMenu", REG_DWORD, &one, sizeof(one));
+        Started started = StartMenu(root);
+        Check(started.menu != nullptr, std::string("a numeric PinMenu ") + c.name + ": the menu appeared");
+        if (started.menu) {
+            HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
+            Check(ReadRows(started.info.hProcess, list).size() == 2, "with its tools");
+            // The pin shown is the one that pins: the menu is unpinned.
+            Check(::IsWindowVisible(::GetDlgItem(started.menu, 101)) && !::IsWindowVisible(::GetDlgItem(started.menu, 100)),
+                  "unpinned");
+            ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
+        }
+        Check(EndOf(started, 15000) == 0, "closed with WM_CLOSE: exit code 0");
+        ::RegDeleteKeyValueA(c.root, c.path, "PinMenu");
+    }
+    ::RegSetKeyValueA(HKEY_CURRENT_USER, user, "PinMenu", REG_SZ, "N", 2);
+}
+
+BOOL CALLBACK CountMenusProc(HWND hwnd, LPARAM param) {
+    char className[64] = {};
+    ::GetClassNameA(hwnd, className, sizeof(className));
+    if (std::string(className) == "QuorvaneMenu" && ::IsWindowVisible(hwnd)) ++*reinterpret_cast<int*>(param);
+    return TRUE;
+}
+
+// One menu per logon: a second start brings the open menu forward with its
+// list read again from SAGE.INI, and ends.
+void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::string& ini) {
+    const std::string before = ReadAll(ini);
+    Started first = StartMenu(root);
+    Check(first.menu != nullptr, "the first menu appeared");
+    if (!first.menu) {
+        EndOf(first, 0);
+        return;
+    }
+    HWND list = ::FindWindowExA(first.menu, nullptr, WC_LISTVIEWA, nullptr);
+    Check(ReadRows(first.info.hProcess, list).size() == 2, "with two tools");
+    WriteAll(ini, "[SFWADDINS]\r\nAddin1=Pelto Stock Importer," + root +
+                      "\\Tools\\StockImporter,s.bmp,StockImporter.exe,-stock,VAT,a16.bmp\r\n");
+
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    Started second;
+    Check(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                           &second.info) != 0,
+          "a second Quorvane.exe -M started");
+    Check(EndOf(second, 15000) == 0, "the second start ended with exit code 0");
+    std::size_t rows = 0;
+    for (int i = 0; i < 50 && rows != 1; ++i) {
+        ::Sleep(100);
+        rows = ReadRows(first.info.hProcess, list).size();
+    }
+    Check(rows == 1, "the open menu read its list again: " + std::to_string(rows) + " row(s)");
+    int menus = 0;
+    ::EnumWindows(&CountMenusProc, reinterpret_cast<LPARAM>(&menus));
+    Check(menus == 1, "one menu on the screen: " + std::to_string(menus));
+    ::PostMessageA(first.menu, WM_CLOSE, 0, 0);
+    Check(EndOf(first, 15000) == 0, "the first menu closed with exit code 0");
+    WriteAll(ini, before);
+}
+
+// The keyboard alone: the Menu key opens the context menu under the selected
+// row, and its default item starts that row's tool.
+void KeyboardStartsATool(const std::string& root, const std::string& marker) {
+    ::DeleteFileA(marker.c_str());
+    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
+                          &info)) {
+        Check(false, "Quorvane.exe -M started for the keyboard");
+        return;
+    }
+    FindMenu find{info.dwProcessId, nullptr};
+    for (int i = 0; i < 300 && !find.window; ++i) {
+        ::Sleep(100);
+        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
+    }
+    HWND list = find.window ? ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
+    Check(list != nullptr, "the menu appeared for the keyboard");
+    HWND popup = nullptr;
+    if (list) {
+        ::Sleep(300);
+        ::PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(list, WM_KEYUP, VK_DOWN, 0xC0000000);
+        ::PostMessageA(list, WM_KEYDOWN, VK_APPS, 0);
+        ::PostMessageA(list, WM_KEYUP, VK_APPS, 0xC0000000);
+        for (int i = 0; i < 100 && !popup; ++i) {
+            ::Sleep(100);
+            popup = ::FindWindowA("#32768", nullptr);
+            DWORD owner = 0;
+            if (popup) ::GetWindowThreadProcessId(popup, &owner);
+            if (owner != info.dwProcessId || !::IsWindowVisible(popup)) popup = nullptr;
+        }
+    }
+    Check(popup != nullptr, "the Menu key opened the context menu");
+    if (popup) {
+        RECT menuRect{};
+        ::GetWindowRect(popup, &menuRect);
+        const RECT row = RowRect(info.hProcess, list, 1);
+        POINT below{row.left, row.bottom};
+        ::ClientToScreen(list, &below);
+        Check(std::abs(menuRect.top - below.y) <= 4, "under the selected row");
+        ::PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+        std::string text;
+        for (int i = 0; i < 300 && text.empty(); ++i) {
+            ::Sleep(100);
+            text = ReadAll(marker);
+        }
+        Check(text.find("BatchInvoicer.exe") != std::string::npos, "Start ran the selected tool: " + text);
+    }
+    const bool exited = ::WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
+    Check(exited, "the unpinned menu ended after the keyboard start");
+    if (!exited) ::TerminateProcess(info.hProcess, 1);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
 }
 
 }  // namespace
@@ -252,7 +429,10 @@ int main(int argc, char** argv) {
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
 
+    KeyboardStartsATool(root, marker);
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
+    NumericPinStillOpensTheMenu(root);
+    ASecondStartHandsOverToTheOpenMenu(root, ini);
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,

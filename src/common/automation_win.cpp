@@ -1,4 +1,4 @@
-#include "about/automation_win.h"
+#include "common/automation_win.h"
 
 #include <oleauto.h>
 
@@ -31,13 +31,13 @@ AutomationObject AutomationObject::Create(const std::string& progId, Source sour
 
     CLSID clsid{};
     if (FAILED(::CLSIDFromProgID(WideFromAnsi(progId).c_str(), &clsid))) return object;
-    if (source == Source::RunningOrNewObject) {
+    if (source == Source::Running) {
         IUnknown* running = nullptr;
         if (SUCCEEDED(::GetActiveObject(clsid, nullptr, &running)) && running) {
             running->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object.dispatch_));
             running->Release();
-            if (object.dispatch_) return object;
         }
+        return object;
     }
     IDispatch* dispatch = nullptr;
     if (SUCCEEDED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,

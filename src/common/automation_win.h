@@ -11,8 +11,8 @@
 class AutomationObject {
 public:
     enum class Source {
-        NewObject,          // CoCreateInstance, in-process or local server
-        RunningOrNewObject  // the running instance registered by its class, else a new object
+        NewObject,  // CoCreateInstance, in-process or local server
+        Running     // only the running instance registered by its class: nothing is started
     };
 
     // An empty object when the identifier is unknown or creation fails.

@@ -1,0 +1,102 @@
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/handles_win.h"
+#include "sage/company_data.h"
+#include "sage/sage_detect_win.h"
+#include "ui/dialog_parts_win.h"
+#include "ui/window_win.h"
+
+// What the company data path dialog takes from outside, so that a test can
+// stand in: the Sage found on this PC, where Get All looks, the company Sage
+// used last, the file dialog and the message boxes.
+struct PathDialogEnvironment {
+    SageOnThisPc sage;
+    // Every company data folder on this PC (Get All); by default those below
+    // Sage's data folders of every registered release.
+    std::function<std::vector<QuickAccessEntry>()> findAllCompanies;
+    std::function<std::string()> lastCompany;  // empty when it cannot be found
+    // The chosen setup.dta (a full path), or empty when the user cancelled.
+    std::function<std::string(HWND owner, const std::string& startFolder)> browse;
+    MessageBoxFunction messageBox;
+
+    static PathDialogEnvironment Program();
+};
+
+// frmPath: the user chooses the Sage company whose data the maker's tools
+// work on. OK stores the path (global setting "DataPath") and the quick
+// access list; Cancel, Esc and the close box store nothing.
+class frmPath : public BaseWindow {
+public:
+    enum Control {
+        lblPath, txtPath, lblCompany, txtCompany, lblVer, txtVer, cmdAll, cmdAdd, cmdPractice, cmdDemo, cmdLast,
+        cmdBrowse, cmdOk, cmdCancel, lblQAL, lviMain, lblDvr, lblSize, ControlCount
+    };
+
+    explicit frmPath(PathDialogEnvironment environment = PathDialogEnvironment::Program());
+    ~frmPath() override;
+
+    bool Load(HWND owner);
+    void Show();  // modal until closed
+    void Unload();
+
+    HWND ControlHwnd(Control control) const { return controls_[control]; }
+    const std::vector<QuickAccessEntry>& QuickList() const { return list_; }
+    // The path OK stored; nothing after Cancel.
+    const std::optional<std::string>& Chosen() const { return chosen_; }
+    UINT Dpi() const { return dpi_; }
+
+    void SetPath(const std::string& path);
+    void cmdAll_Click();
+    void cmdAdd_Click();
+    void cmdPractice_Click();
+    void cmdDemo_Click();
+    void cmdLast_Click();
+    void cmdBrowse_Click();
+    void cmdOk_Click();
+    void cmdCancel_Click();
+    void lviMain_DblClick(int row);
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CreateControls();
+    void CreateFonts();
+    void Layout();
+    int TextTwips(Control control) const;
+    void ShowCompany();
+    void FillList();
+    void SelectRow(int row);
+    std::string CurrentPath() const;
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
+    LRESULT OnNotify(const NMHDR& header);
+
+    PathDialogEnvironment env_;
+    HWND owner_ = nullptr;
+    UINT dpi_ = 96;
+    std::array<HWND, ControlCount> controls_{};
+    std::vector<QuickAccessEntry> list_;
+    std::vector<QuickAccessEntry> storedList_;  // as loaded
+    std::optional<std::string> chosen_;
+    std::string lastCompany_;
+    bool showList_ = true;
+    bool filling_ = false;  // the list is being filled: its selection changes are ours
+    Tooltips tooltips_;
+    FocusKeeper focus_;
+    unique_hfont font_;
+    unique_hfont boldFont_;
+    unique_hfont cornerFont_;
+    unique_hbrush lightYellow_;
+    ProgramIcons icons_;
+};
+
+// Shows the dialog modally, owned by owner; the path OK stored, or nothing.
+// The menu's "Company Data Path..." command and "--data-path" call this.
+std::optional<std::string> RunDataPathDialog(HWND owner);

@@ -1,0 +1,56 @@
+#pragma once
+#include <windows.h>
+
+#include "common/handles_win.h"
+#include "ui/dialog_parts_win.h"
+#include "ui/window_win.h"
+
+// The yellow ">> Please Wait <<" notice, without a title bar, centred on the
+// screen, shown while a step on the user-interface thread may take more than
+// about half a second.
+//
+// Its 3000 ms timer: the user-interface thread runs no messages during such a
+// step, so the timer fires only where a long step lets pending messages run
+// (the menu's refresh does). Each time it fires the notice puts itself back on
+// top of the top-most band and repaints, so that a window that came up over it
+// (the menu itself is top-most) does not hide it for the rest of the step.
+class frmPleaseWait : public BaseWindow {
+public:
+    static constexpr UINT kTimerInterval = 3000;
+
+    frmPleaseWait() = default;
+    ~frmPleaseWait() override;
+
+    // Creates the notice centred on the screen of owner (or the primary one),
+    // shows it without taking the focus and paints it at once.
+    bool Load(HWND owner);
+    void Unload();
+
+    HWND lblText() const { return label_; }
+    UINT Dpi() const { return dpi_; }
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Place();
+
+    HWND owner_ = nullptr;
+    HWND label_ = nullptr;
+    UINT dpi_ = 96;
+    unique_hfont font_;
+    unique_hbrush yellow_;
+    ProgramIcons icons_;
+};
+
+// The notice for the life of the object: open it at the start of a long step.
+class PleaseWait {
+public:
+    explicit PleaseWait(HWND owner = nullptr);
+    ~PleaseWait() = default;
+    PleaseWait(const PleaseWait&) = delete;
+    PleaseWait& operator=(const PleaseWait&) = delete;
+
+private:
+    frmPleaseWait window_;
+};

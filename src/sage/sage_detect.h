@@ -1,0 +1,55 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/registry_api.h"
+
+// Which Sage releases have their SDO engine registered on this computer, and
+// what the About dialog says about them.
+
+// A release the SDO engine class table knows.
+struct SageRelease {
+    std::string version;  // "27"
+    bool instant = false; // Sage Instant, where the release has a class of its own
+};
+
+// Every release with a class of its own, newest first. Releases from 16 on
+// share their class with Instant, so they appear once, as the plain release.
+const std::vector<SageRelease>& SageReleasesNewestFirst();
+
+// The product's name as Sage called it in that release.
+std::string SageProductName(const SageRelease& release);
+
+// The year folder Sage gives that release's data ("2021" for 27).
+std::string SageYearFolder(const std::string& version);
+
+// An SDO engine found registered.
+struct SdoEngine {
+    SageRelease release;
+    std::string folder;      // GetSdoEngineFolder's answer
+    std::string serverPath;  // the registered server file, whole
+    std::string progId;      // from the class's ProgID key; may be empty
+    bool fileMissing = false;
+};
+
+// The registered engines, newest first. fileExists tells whether a server
+// file is there; nothing else outside the registry is looked at.
+std::vector<SdoEngine> FindSdoEngines(MRegistry::IRegistry& registry,
+                                      const std::function<bool(const std::string&)>& fileExists);
+
+// The About dialog's values for what was found: the newest engine is the one
+// this PC uses. Empty optional fields mean "leave the value as it is".
+struct SageAboutTexts {
+    std::string sdoProgId;
+    std::string sdoInfo;
+    std::optional<std::string> regionDetail1;
+    std::optional<std::string> regionDetail2;
+};
+SageAboutTexts DescribeSdoEngines(const std::vector<SdoEngine>& engines);
+
+// Folders where Sage keeps its data (Practice, Demodata and the companies)
+// for a release, most likely first: its year folder below the all-users
+// "Sage\Accounts" folder, then that folder itself.
+std::vector<std::string> SageDataFolderCandidates(const std::string& commonAppData, const std::string& version);

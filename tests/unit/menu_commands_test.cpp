@@ -1,0 +1,89 @@
+#include "menu/menu_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const MenuCommandItem& Find(const std::vector<MenuCommandItem>& items, MenuCommand command) {
+    for (const MenuCommandItem& item : items)
+        if (item.command == command) return item;
+    static const MenuCommandItem missing;
+    ADD_FAILURE() << "command missing from the context menu";
+    return missing;
+}
+
+TEST(MenuCommands, ListsEveryCommandInOrderWithStartAsTheDefault) {
+    const auto items = ContextMenuItems(MenuCommandState{true, false, false, false});
+    const MenuCommand order[] = {MenuCommand::Start, MenuCommand::Pin,           MenuCommand::Refresh,
+                                 MenuCommand::Help,  MenuCommand::About,         MenuCommand::GlobalOptions,
+                                 MenuCommand::CompanyDataPath, MenuCommand::Close};
+    ASSERT_EQ(items.size(), std::size(order));
+    int defaults = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].command, order[i]) << i;
+        EXPECT_TRUE(items[i].enabled) << i;
+        defaults += items[i].isDefault ? 1 : 0;
+    }
+    EXPECT_EQ(defaults, 1);
+    EXPECT_TRUE(items[0].isDefault);
+    // The keys are named beside their commands.
+    EXPECT_NE(Find(items, MenuCommand::Refresh).text.find("\tF5"), std::string::npos);
+    EXPECT_NE(Find(items, MenuCommand::Help).text.find("\tF1"), std::string::npos);
+    EXPECT_NE(Find(items, MenuCommand::Close).text.find("\tEsc"), std::string::npos);
+}
+
+TEST(MenuCommands, CheckForUpdateIsOfferedOnlyWhileAnUpdateIsKnown) {
+    MenuCommandState state{true, false, false, false};
+    for (const MenuCommandItem& item : ContextMenuItems(state))
+        EXPECT_NE(item.command, MenuCommand::CheckForUpdate);
+    EXPECT_FALSE(MenuCommandAllowed(MenuCommand::CheckForUpdate, state));
+    state.updateKnown = true;
+    const auto items = ContextMenuItems(state);
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[2].command, MenuCommand::CheckForUpdate);  // after Pin
+    EXPECT_TRUE(items[2].enabled);
+    state.busy = true;
+    EXPECT_FALSE(MenuCommandAllowed(MenuCommand::CheckForUpdate, state));
+}
+
+TEST(MenuCommands, PinIsCheckedOnlyWhilePinned) {
+    EXPECT_FALSE(Find(ContextMenuItems({true, false, false, false}), MenuCommand::Pin).checked);
+    EXPECT_TRUE(Find(ContextMenuItems({true, true, false, false}), MenuCommand::Pin).checked);
+}
+
+struct GuardCase {
+    const char* name;
+    MenuCommandState state;
+    MenuCommand command;
+    bool allowed;
+};
+
+class MenuCommandGuards : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(MenuCommandGuards, FollowTheMouseForms) {
+    const GuardCase& c = GetParam();
+    EXPECT_EQ(MenuCommandAllowed(c.command, c.state), c.allowed);
+    if (c.command != MenuCommand::None) EXPECT_EQ(Find(ContextMenuItems(c.state), c.command).enabled, c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuCommandGuards,
+    ::testing::Values(GuardCase{"StartNeedsARow", {false, false, false, false}, MenuCommand::Start, false},
+                      GuardCase{"StartWithARow", {true, false, false, false}, MenuCommand::Start, true},
+                      GuardCase{"StartWhileBusy", {true, false, true, false}, MenuCommand::Start, false},
+                      GuardCase{"RefreshWhileRefreshing", {true, false, false, true}, MenuCommand::Refresh, false},
+                      GuardCase{"RefreshWhileBusy", {true, false, true, false}, MenuCommand::Refresh, false},
+                      GuardCase{"RefreshWithoutRows", {false, false, false, false}, MenuCommand::Refresh, true},
+                      GuardCase{"HelpWhileBusy", {true, false, true, false}, MenuCommand::Help, false},
+                      GuardCase{"AboutWhileBusy", {true, false, true, false}, MenuCommand::About, false},
+                      GuardCase{"AboutWhileRefreshing", {true, false, false, true}, MenuCommand::About, true},
+                      GuardCase{"OptionsWhileBusy", {true, false, true, false}, MenuCommand::GlobalOptions, false},
+                      GuardCase{"DataPathWhileBusy", {true, false, true, false}, MenuCommand::CompanyDataPath, false},
+                      GuardCase{"PinWhileBusy", {true, false, true, false}, MenuCommand::Pin, true},
+                      GuardCase{"CloseWhileBusy", {false, false, true, true}, MenuCommand::Close, true},
+                      GuardCase{"UnknownCommand", {true, false, false, false}, MenuCommand::None, false}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
