@@ -7,12 +7,17 @@
 #include "resources/version.h"
 #include "settings/settings.h"
 #include "ui/background_win.h"
+#ifdef QV_RELEASE_KEY_HEADER
+#include QV_RELEASE_KEY_HEADER  // a throw-away key for the update tests (CMake option)
+#else
 #include "update/release_key.h"
+#endif
 #include "update/update_download_win.h"
 
 namespace {
 
 constexpr char kCaption[] = "Check for Updates";
+constexpr char kInstallerArguments[] = "/S /UPDATE";
 // Past WinHTTP's own timeouts, for a request stuck beyond their reach.
 constexpr unsigned long long kDeadlineSlackMs = 2000;
 
@@ -25,6 +30,8 @@ bool ShellStart(const std::string& verb, const std::string& file, const std::str
     info.hwnd = owner;
     info.lpVerb = verb.c_str();
     info.lpFile = file.c_str();
+    // Silent, and the installer starts the menu again when it is done.
+    info.lpParameters = kInstallerArguments;
     info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (::ShellExecuteExA(&info)) return true;
