@@ -111,8 +111,15 @@ FunctionEnd
 !insertmacro CloseRunningMenu ""
 !insertmacro CloseRunningMenu "un."
 
+; The installer runs elevated; the menu must not. Asked through the shell,
+; the user's own desktop starts it with the user's rights (no arguments
+; gives the menu, as -M does).
+!macro StartMenuAsUser
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\${EXE}"'
+!macroend
+
 Function StartMenuProgram
-  Exec '"$INSTDIR\${EXE}" -M'
+  !insertmacro StartMenuAsUser
 FunctionEnd
 
 Section "Pelto Tools Menu" SecMain
@@ -176,7 +183,7 @@ Section "Pelto Tools Menu" SecMain
   ClearErrors
   ${GetOptions} $1 "/UPDATE" $2
   ${IfNot} ${Errors}
-    Exec '"$INSTDIR\${EXE}" -M'
+    !insertmacro StartMenuAsUser
   ${EndIf}
 SectionEnd
 

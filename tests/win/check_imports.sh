@@ -6,7 +6,7 @@
 set -euo pipefail
 objdump=$1 exe=$2
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comctl32|comdlg32|version|msvcrt|winhttp|xmllite|bcrypt|crypt32|uxtheme|winspool\.drv|api-ms-win-crt-[a-z0-9-]+)\.dll$'
-later='^(winhttp|bcrypt|crypt32|xmllite|oleaut32|comdlg32|shlwapi|version|riched20|msftedit)\.dll$'
+later='^(winhttp|bcrypt|crypt32|xmllite|oleaut32|comdlg32|version|riched20|msftedit)\.dll$'
 mapfile -t dlls < <("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ "${#dlls[@]}" -gt 0 ] || { echo "no import table found in $exe"; exit 1; }
 bad=0
