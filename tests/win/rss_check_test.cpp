@@ -66,8 +66,10 @@ public:
                 HWND window = ::FindWindowA(className, nullptr);
                 if (window && ::IsWindowVisible(window)) {
                     if (act) act(window);
-                    ::PostMessageA(window, WM_CLOSE, 0, 0);
+                    // Noted first: the test's thread may see the window go
+                    // before this thread runs again.
                     closed_ = true;
+                    ::PostMessageA(window, WM_CLOSE, 0, 0);
                     return;
                 }
                 ::Sleep(20);

@@ -183,8 +183,10 @@ WindowCloser::WindowCloser(std::string captionStart, std::function<void()> befor
             ::EnumWindows(&FindByCaptionProc, reinterpret_cast<LPARAM>(&find));
             if (find.found) {
                 beforeClose();
-                ::PostMessageA(find.found, WM_CLOSE, 0, 0);
+                // Noted first: the test's thread may see the window go
+                // before this thread runs again.
                 closed_ = true;
+                ::PostMessageA(find.found, WM_CLOSE, 0, 0);
                 return;
             }
             ::Sleep(20);
