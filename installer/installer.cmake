@@ -29,11 +29,15 @@ endif()
 
 # The version comes from the one definition the program itself is built with.
 file(STRINGS ${CMAKE_SOURCE_DIR}/src/resources/version.h QV_VERSION_LINES
-  REGEX "^#define QV_VERSION_(MAJOR|MINOR|REVISION) ")
+  REGEX "^#define QV_(VERSION_(MAJOR|MINOR|REVISION)|PROGRAM_TITLE) ")
+string(REGEX REPLACE ".*#define QV_PROGRAM_TITLE \"([^\"]*)\".*" "\\1" QV_PROGRAM_TITLE "${QV_VERSION_LINES}")
 foreach(part MAJOR MINOR REVISION)
   string(REGEX REPLACE ".*#define QV_VERSION_${part} ([0-9]+).*" "\\1" QV_${part} "${QV_VERSION_LINES}")
 endforeach()
 set(QV_VERSION ${QV_MAJOR}.${QV_MINOR}.${QV_REVISION})
+if(QV_VERSION_OVERRIDE)
+  set(QV_VERSION ${QV_VERSION_OVERRIDE})
+endif()
 
 find_program(QV_MAKENSIS makensis)
 if(NOT QV_MAKENSIS)
@@ -41,15 +45,23 @@ if(NOT QV_MAKENSIS)
   return()
 endif()
 set(QV_SETUP ${CMAKE_BINARY_DIR}/bin/QuorvaneSetup-${QV_VERSION}.exe)
+# The licence page shows the agreement with the program's name filled in, as
+# the program's own viewer does; the installed Eula.rtf stays as written.
+set(QV_LICENCE_PAGE ${CMAKE_BINARY_DIR}/installer/Eula.rtf)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf)
+file(READ ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf eula)
+string(REPLACE "~ProgramName~" "${QV_PROGRAM_TITLE}" eula "${eula}")
+file(WRITE ${QV_LICENCE_PAGE}.new "${eula}")
+configure_file(${QV_LICENCE_PAGE}.new ${QV_LICENCE_PAGE} COPYONLY)
 set(nsis_args -V2 -DVERSION=${QV_VERSION} -DBINDIR=${CMAKE_BINARY_DIR}/bin
   -DDOCDIR=${CMAKE_SOURCE_DIR}/src/resources/docs -DICON=${CMAKE_SOURCE_DIR}/src/resources/art/quorvane.ico
-  -DOUTFILE=${QV_SETUP})
+  -DLICENCE=${QV_LICENCE_PAGE} -DOUTFILE=${QV_SETUP})
 if(QV_SIGNING)
   list(APPEND nsis_args "-DSIGN=bash ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_SIGN_CONFIG}")
 endif()
 add_custom_command(OUTPUT ${QV_SETUP}
   COMMAND ${QV_MAKENSIS} ${nsis_args} ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi
   DEPENDS Quorvane ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf
-    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/scripts/sign.sh
+    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_LICENCE_PAGE}
   COMMENT "Building QuorvaneSetup-${QV_VERSION}.exe" VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QV_SETUP})

@@ -3,6 +3,7 @@
 ;   VERSION      the program's version, e.g. 1.0.0 (from src/resources/version.h)
 ;   BINDIR       the folder holding Quorvane.exe
 ;   DOCDIR       the folder holding Help.rtf and Eula.rtf
+;   LICENCE      the agreement as the licence page shows it
 ;   ICON         the program's icon
 ;   OUTFILE      the installer to write
 ;   SIGN         (optional) a command that signs the file named by its last argument
@@ -42,7 +43,7 @@ Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES32\Pelto\Quorvane"
 InstallDirRegKey HKLM "${ARP_KEY}" "InstallLocation"
-BrandingText "${PUBLISHER} ${PRODUCT} ${VERSION}"
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
@@ -59,8 +60,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
+!define MUI_WELCOMEPAGE_TEXT "Setup will install the Pelto Tools Menu ${VERSION}, the menu of Pelto's tools that Sage 50 Accounts shows among its add-ins.$\r$\n$\r$\nA Pelto Tools Menu that is running will be closed.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${DOCDIR}\Eula.rtf"
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -73,35 +75,35 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved
 
 !insertmacro MUI_LANGUAGE "English"
 
-; Asks a running menu to close (it ends cleanly on WM_CLOSE) and waits until
-; its window is gone and its program file can be replaced: up to 30 seconds.
+; Asks each running menu to close (it ends cleanly on WM_CLOSE) and waits
+; for its process to end, so that its program file can be replaced: a closed
+; window alone does not free the file.
 !macro CloseRunningMenu un
 Function ${un}CloseRunningMenu
   Push $0
   Push $1
-  StrCpy $1 0
+  Push $2
+  Push $3
+  StrCpy $3 0
   ${Do}
     FindWindow $0 "${MENU_CLASS}"
     ${If} $0 = 0
-      ; The window is gone; the process may still be ending.
-      ClearErrors
-      ${IfNot} ${FileExists} "$INSTDIR\${EXE}"
-        ${Break}
-      ${EndIf}
-      FileOpen $0 "$INSTDIR\${EXE}" a
-      ${IfNot} ${Errors}
-        FileClose $0
-        ${Break}
-      ${EndIf}
-    ${Else}
-      SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000
-    ${EndIf}
-    IntOp $1 $1 + 1
-    ${If} $1 > 120
+    ${OrIf} $3 > 3
       ${Break}
     ${EndIf}
-    Sleep 250
+    System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
+    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
+    SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000
+    ${If} $2 != 0
+      System::Call 'kernel32::WaitForSingleObject(p r2, i 30000) i'
+      System::Call 'kernel32::CloseHandle(p r2) i'
+    ${Else}
+      Sleep 500
+    ${EndIf}
+    IntOp $3 $3 + 1
   ${Loop}
+  Pop $3
+  Pop $2
   Pop $1
   Pop $0
 FunctionEnd
@@ -123,7 +125,25 @@ Section "Pelto Tools Menu" SecMain
   ; Stored as it is, so the publishing tool can read the release key that
   ; the packaged program carries.
   SetCompress off
+  ; Something else may hold the program file for a moment (a virus scanner):
+  ; try again for a while, then ask, and never report an install that left
+  ; the old program in place as done.
+  SetOverwrite try
+  StrCpy $3 0
+  replace_program:
+  ClearErrors
   File "${BINDIR}\${EXE}"
+  ${If} ${Errors}
+    IntOp $3 $3 + 1
+    ${If} $3 < 20
+      Sleep 500
+      Goto replace_program
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$INSTDIR\${EXE} is in use and cannot be replaced.$\r$\n$\r$\nClose the Pelto Tools Menu and press Retry." /SD IDCANCEL IDRETRY replace_program
+    SetErrorLevel 5
+    Abort "$INSTDIR\${EXE} could not be replaced."
+  ${EndIf}
+  SetOverwrite on
   SetCompress auto
   File "${DOCDIR}\Help.rtf"
   File "${DOCDIR}\Eula.rtf"
@@ -163,6 +183,8 @@ SectionEnd
 Section "Uninstall"
   SetRegView 32
   SetShellVarContext all
+  ; A folder that is a process's current folder cannot be removed.
+  SetOutPath "$TEMP"
   Call un.CloseRunningMenu
   ExecWait '"$INSTDIR\${EXE}" --unregister' $0
   DetailPrint "Removing from Sage's add-ins: exit code $0"

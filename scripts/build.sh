@@ -2,7 +2,8 @@
 # Configures and builds the trees under build/: native (logic and unit tests
 # with sanitizers, fuzzers), win32 (the product and its Wine tests) and win64
 # (the 64-bit variant, whose registry tests run too) and installer (the win32
-# tree's QuorvaneSetup-<version>.exe). build.sh [native|win32|win64|installer]...
+# tree's QuorvaneSetup-<version>.exe), and update-e2e (two more versions for
+# the update chain's test). build.sh [native|win32|win64|installer|update-e2e]...
 #
 # Signing: with QV_SIGN_PKCS12 and QV_SIGN_PASSWORD_FILE, or QV_SIGN_CERT and
 # QV_SIGN_KEY (optionally QV_SIGN_PASSWORD_FILE), in the environment, the
@@ -27,8 +28,34 @@ for tree in "${trees[@]}"; do
     win64)  cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
               "-DQV_WIN_TEST_FILTER=RegistryWin*:SdoEngineWin*" \
               -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null ;;
+    update-e2e) ;;  # configured below, two trees
     *) echo "build.sh: unknown tree $tree" >&2; exit 2 ;;
   esac
+  if [ "$tree" = update-e2e ]; then
+    # The update chain's test: this version (N) and the next (N+1), both
+    # carrying a throw-away release key (build/update-e2e/release-key.pem)
+    # instead of the maker's, so the test can publish N+1 for N.
+    e2e=build/update-e2e
+    mkdir -p "$e2e"
+    if [ ! -f "$e2e/release_key.h" ]; then
+      python3 tools/publish/publish.py genkey "$e2e/release-key.pem"
+      python3 tools/publish/publish.py export-key "$e2e/release-key.pem" --header "$e2e/release_key.h"
+    fi
+    read -r major minor revision <<<"$(sed -n 's/^#define QV_VERSION_\(MAJOR\|MINOR\|REVISION\) \([0-9]*\).*/\2/p' \
+      src/resources/version.h | tr '\n' ' ')"
+    for which in n n1; do
+      version=$major.$minor.$revision
+      [ "$which" = n ] || version=$major.$minor.$((revision + 1))
+      cmake -S . -B "$e2e/$which" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
+        "-DQV_VERSION_OVERRIDE=$version" "-DQV_RELEASE_KEY_HEADER=$root/$e2e/release_key.h" \
+        "-DQV_SIGN_PKCS12=${QV_SIGN_PKCS12:-}" "-DQV_SIGN_PASSWORD_FILE=${QV_SIGN_PASSWORD_FILE:-}" \
+        "-DQV_SIGN_CERT=${QV_SIGN_CERT:-}" "-DQV_SIGN_KEY=${QV_SIGN_KEY:-}" \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+      echo "== building version $version for the update chain's test"
+      cmake --build "$e2e/$which" -j"$jobs" --target installer
+    done
+    continue
+  fi
   if [ "$tree" = installer ]; then
     echo "== building the installer"
     cmake --build build/win32 -j"$jobs" --target installer

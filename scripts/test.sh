@@ -11,7 +11,7 @@ bash scripts/setup.sh || exit 1
 if [ -z "${QV_SIGN_PKCS12:-}${QV_SIGN_CERT:-}" ]; then
   eval export "$(bash scripts/test-signing.sh "$root/build/test-signing")"
 fi
-bash scripts/build.sh native win32 win64 installer || { echo "build failed"; exit 1; }
+bash scripts/build.sh native update-e2e win32 win64 installer || { echo "build failed"; exit 1; }
 
 status=0
 echo "== include rule (scripts/check-includes.py)"

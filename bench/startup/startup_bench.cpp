@@ -1,12 +1,14 @@
 // Start-up benchmark: time from process start to a visible window whose list
 // holds 128 rows, for the real menu (128 listed tools, descriptions cached)
-// and for a bare window with a 128-item list view, alternating, N runs each.
-// Prints each run and the medians and their ratio. Not a test: it asserts
-// nothing about time.
+// and for a bare window with a 128-item list view, alternating, N runs each;
+// and the resident memory (working set) of each once it has settled showing
+// that list. Prints each run and the medians and their ratios. Not a test: it
+// asserts nothing about time or memory.
 //
 // startup_bench.exe QUORVANE_EXE BARE_EXE [RUNS]
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -33,21 +35,31 @@ BOOL CALLBACK FindProc(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
-// Milliseconds until the process shows a window with a 128-row list, or -1.
-double TimeStart(const std::string& commandLine) {
+struct Start {
+    double ms = -1;        // until the process shows a window with a 128-row list
+    double residentMiB = -1;  // its working set, measured a moment later
+};
+
+Start TimeStart(const std::string& commandLine) {
     std::string command = commandLine;
     STARTUPINFOA startup{sizeof(startup)};
     PROCESS_INFORMATION info{};
     const auto begin = std::chrono::steady_clock::now();
     if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return -1;
-    double elapsed = -1;
+        return {};
+    Start result;
+    double& elapsed = result.ms;
     for (int i = 0; i < 20000; ++i) {
         Find find{info.dwProcessId, nullptr};
         ::EnumWindows(&FindProc, reinterpret_cast<LPARAM>(&find));
         HWND list = find.window ? ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
         if (list && ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 128) {
             elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+            // Painted and idle: what stays resident while the window waits for the user.
+            ::Sleep(500);
+            PROCESS_MEMORY_COUNTERS counters{sizeof(counters)};
+            if (::GetProcessMemoryInfo(info.hProcess, &counters, sizeof(counters)))
+                result.residentMiB = static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
             ::PostMessageA(find.window, WM_CLOSE, 0, 0);
             break;
         }
@@ -56,7 +68,7 @@ double TimeStart(const std::string& commandLine) {
     if (::WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) ::TerminateProcess(info.hProcess, 1);
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
-    return elapsed;
+    return result;
 }
 
 double Median(std::vector<double> values) {
@@ -107,16 +119,22 @@ int main(int argc, char** argv) {
     const std::string bare = std::string("\"") + argv[2] + "\"";
     TimeStart(menu);  // warm the file cache and Wine's DLLs once, untimed
     TimeStart(bare);
-    std::vector<double> menuTimes, bareTimes;
+    std::vector<double> menuTimes, bareTimes, menuMemory, bareMemory;
     for (int i = 0; i < runs; ++i) {
-        const double m = TimeStart(menu);
-        const double b = TimeStart(bare);
-        std::printf("run %2d: menu %8.1f ms   bare %8.1f ms\n", i + 1, m, b);
-        if (m >= 0) menuTimes.push_back(m);
-        if (b >= 0) bareTimes.push_back(b);
+        const Start m = TimeStart(menu);
+        const Start b = TimeStart(bare);
+        std::printf("run %2d: menu %8.1f ms %6.1f MiB   bare %8.1f ms %6.1f MiB\n", i + 1, m.ms, m.residentMiB, b.ms,
+                    b.residentMiB);
+        if (m.ms >= 0) menuTimes.push_back(m.ms);
+        if (b.ms >= 0) bareTimes.push_back(b.ms);
+        if (m.residentMiB >= 0) menuMemory.push_back(m.residentMiB);
+        if (b.residentMiB >= 0) bareMemory.push_back(b.residentMiB);
     }
     const double menuMedian = Median(menuTimes), bareMedian = Median(bareTimes);
     std::printf("median: menu %.1f ms, bare window %.1f ms, ratio %.2f\n", menuMedian, bareMedian,
                 bareMedian > 0 ? menuMedian / bareMedian : 0.0);
+    const double menuResident = Median(menuMemory), bareResident = Median(bareMemory);
+    std::printf("resident: menu %.1f MiB, bare window %.1f MiB, ratio %.2f\n", menuResident, bareResident,
+                bareResident > 0 ? menuResident / bareResident : 0.0);
     return 0;
 }

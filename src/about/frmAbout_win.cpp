@@ -11,6 +11,7 @@
 #include "update/update_check_win.h"
 #include "common/library.h"
 #include "common/library_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "dialogs/frmGlobal_win.h"
 #include "dialogs/frmHelp_win.h"
@@ -84,7 +85,8 @@ template <typename Step>
 void Try(Step&& step) {
     try {
         step();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        LogLine(std::string("Error skipped in the About box's set-up: ") + error.what());
     }
 }
 
@@ -320,11 +322,11 @@ void frmAbout::FitUpdateLine() {
     const TwipRect design = AboutDesignLayout().controls[lblUpdate];
     const SelectedDc measure(label, FontOf(lblUpdate));
     const TEXTMETRICA metrics = measure.Metrics();
-    RECT box{0, 0, PixelsOf(design.width, dpi_), 0};
+    RECT box{0, 0, Twips(design.width, dpi_), 0};
     ::DrawTextA(measure.get(), text.c_str(), static_cast<int>(text.size()), &box,
                 DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int lines = metrics.tmHeight > 0 ? (box.bottom + metrics.tmHeight - 1) / metrics.tmHeight : 1;
-    layout_.controls[lblUpdate] = UpdateLineBox(design, lines, TwipsOf(metrics.tmHeight, dpi_));
+    layout_.controls[lblUpdate] = UpdateLineBox(design, lines, PixelsToTwips(metrics.tmHeight, dpi_));
     if (Hwnd() && ::IsWindowVisible(Hwnd())) ApplyLayout();
 }
 
@@ -335,18 +337,18 @@ void frmAbout::AutoSize(AboutControl control) {
     const SIZE size = measure.TextExtent(text);
     const TEXTMETRICA metrics = measure.Metrics();
     TwipRect& r = layout_.controls[control];
-    r.width = TwipsOf(size.cx, dpi_);
-    r.height = TwipsOf(metrics.tmHeight, dpi_);
+    r.width = PixelsToTwips(size.cx, dpi_);
+    r.height = PixelsToTwips(metrics.tmHeight, dpi_);
 }
 
 void frmAbout::ApplyLayout() {
     for (int i = 0; i < AboutControlCount; ++i) {
         const TwipRect& r = layout_.controls[i];
-        const int left = PixelsOf(r.left, dpi_), top = PixelsOf(r.top, dpi_);
-        ::SetWindowPos(controls_[i], nullptr, left, top, PixelsOf(r.Right(), dpi_) - left,
-                       PixelsOf(r.top + r.height, dpi_) - top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const int left = Twips(r.left, dpi_), top = Twips(r.top, dpi_);
+        ::SetWindowPos(controls_[i], nullptr, left, top, Twips(r.Right(), dpi_) - left,
+                       Twips(r.top + r.height, dpi_) - top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SetClientSize(Hwnd(), PixelsOf(layout_.clientWidth, dpi_), PixelsOf(layout_.clientHeight, dpi_), dpi_);
+    SetClientSize(Hwnd(), Twips(layout_.clientWidth, dpi_), Twips(layout_.clientHeight, dpi_), dpi_);
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
@@ -441,9 +443,9 @@ void frmAbout::Paint() {
     HPEN pen = ::CreatePen(PS_SOLID, 1, ThemeColour(kLineGrey, COLOR_WINDOWTEXT));
     HGDIOBJ old = ::SelectObject(dc, pen);
     for (const TwipLine& line : layout_.lines) {
-        const int y = PixelsOf(line.y, dpi_);
-        ::MoveToEx(dc, PixelsOf(line.x1, dpi_), y, nullptr);
-        ::LineTo(dc, PixelsOf(line.x2, dpi_) + 1, y);  // the end point is part of the line
+        const int y = Twips(line.y, dpi_);
+        ::MoveToEx(dc, Twips(line.x1, dpi_), y, nullptr);
+        ::LineTo(dc, Twips(line.x2, dpi_) + 1, y);  // the end point is part of the line
     }
     ::SelectObject(dc, old);
     ::DeleteObject(pen);
@@ -507,7 +509,8 @@ LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam
         if (message == WM_RBUTTONUP) self->cmdWebUpdate_MouseUp(2);
         else if (message == WM_LBUTTONUP) self->cmdWebUpdate_MouseUp(1);
         else if (message == WM_MBUTTONUP) self->cmdWebUpdate_MouseUp(4);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        LogLine(std::string("Error skipped at the About box's update button: ") + error.what());
     }
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &frmAbout::ButtonSubclass, kSubclassId);
     return ::DefSubclassProc(hwnd, message, wParam, lParam);

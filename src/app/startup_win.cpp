@@ -138,6 +138,9 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
         if (!AgreementAccepted()) break;
         SettleUpdateValues();
         exitCode = RunMenu();
+        // The menu is gone: a new start may open its own while this process
+        // still waits for a network check below.
+        menuMutex.reset();
         break;
     case CommandLine::Action::ChooseDataPath:
         // Other tools and scripts ask the user for a company this way; the

@@ -149,10 +149,14 @@ bool ReplaceFileText(const std::string& path, const std::string_view* expected, 
     if (oldAttributes != INVALID_FILE_ATTRIBUTES && (oldAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     const bool exists = oldAttributes != INVALID_FILE_ATTRIBUTES;
 
+    // Where the folder refuses a new file, or the file may be written but not
+    // replaced (a grant of write access to the file alone), it is written in place.
+    const bool inPlaceAllowed = exists && !(oldAttributes & FILE_ATTRIBUTE_READONLY);
     char temp[MAX_PATH] = {};
     if (!::GetTempFileNameA(FolderOf(path).c_str(), "qvt", 0, temp))
-        return exists && !(oldAttributes & FILE_ATTRIBUTE_READONLY) && RewriteInPlace(path, expected, text);
+        return inPlaceAllowed && RewriteInPlace(path, expected, text);
     bool ok = false;
+    bool refused = false;
     {
         unique_hfile file(::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = file && WriteAll(file.get(), text) && ::FlushFileBuffers(file.get());
@@ -172,10 +176,12 @@ bool ReplaceFileText(const std::string& path, const std::string_view* expected, 
             ::SetFileAttributesA(path.c_str(), oldAttributes & ~FILE_ATTRIBUTE_READONLY);
         ok = Replaceable(path) &&
              ::ReplaceFileA(path.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        refused = !ok && ::GetLastError() == ERROR_ACCESS_DENIED;
         if (ok) KeepAccessList(path, accessList);
         if (oldAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesA(path.c_str(), oldAttributes);
     }
     if (!ok) ::DeleteFileA(temp);
+    if (refused && inPlaceAllowed) return RewriteInPlace(path, expected, text);
     return ok;
 }
 

@@ -21,9 +21,10 @@ std::string ReadTextFile(const std::string& path);
 // Replaces the file's content with exactly text, atomically: a temporary file
 // in the same folder is written, flushed and put in the target's place with
 // ReplaceFile, so the target keeps its permissions, owner, attributes and
-// streams. When no temporary file can be made there but the target itself is
-// writable, the target is written in place instead (one write, flushed, read
-// back and compared; the old bytes are put back if they do not compare). On
+// streams. When no temporary file can be made there, or the target may be
+// written but not replaced (access denied), and the target is writable, it is
+// written in place instead (one write, flushed, read back and compared; the
+// old bytes are put back if they do not compare). On
 // any failure the old file stays whole and no temporary file is left. Empty
 // path: nothing is written. True on success.
 bool WriteTextFile(const std::string& path, std::string_view text);

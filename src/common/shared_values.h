@@ -19,8 +19,10 @@ struct SharedValues {
     std::string RequestedDocument;      // start-up and frmAbout, around the agreement viewer
 
     // About dialog details: start-up's InitAboutValues fills the support
-    // address and the region texts; the engine and the agreement suffix are
-    // written by nobody yet and stay empty.
+    // address and the region texts; the About dialog's Sage detection
+    // (ApplySageToAboutValues) writes the engine (SdoProgId, SdoInfo) and the
+    // region details of a Sage it found. NoSdoInfo and EulaSuffix are written
+    // by nobody yet and keep their defaults.
     std::string SdoProgId;
     std::string SdoInfo;
     bool NoSdoInfo = false;

@@ -48,8 +48,8 @@ SIZE MeasureStatus(HWND window, HFONT font, const std::string& text, UINT dpi) {
     RECT wrapped{0, 0, width - margin, 0};
     ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
                 DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    return SIZE{PixelsToTwips(width, dpi),
-                std::max(255, PixelsToTwips(static_cast<int>(wrapped.bottom) + Twips(60, dpi), dpi))};
+    return SIZE{std::lround(PixelsToTwips(width, dpi)),
+                std::max(255L, std::lround(PixelsToTwips(static_cast<int>(wrapped.bottom) + Twips(60, dpi), dpi)))};
 }
 
 // A start-up check that failed says nothing on the screen; the error is kept

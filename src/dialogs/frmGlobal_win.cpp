@@ -39,7 +39,7 @@ std::string ComputerName() {
 }  // namespace
 
 float frmGlobal::TextTwips(const char* text, HFONT font) const {
-    return TwipsOf(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_);
+    return PixelsToTwips(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_);
 }
 
 GlobalOptionsEnvironment GlobalOptionsEnvironment::Program() {

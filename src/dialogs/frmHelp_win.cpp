@@ -154,7 +154,7 @@ bool frmHelp::Load(HWND owner) {
     const RECT work = WorkArea();
     // Wide enough for the strip's one row where the screen allows.
     const float width = std::max(kHelpDesignWidth, AgreementStripVisible() ? OneRowHelpClientWidth(TextWidths()) : 0.0f);
-    SIZE outer = OuterSizeForClient(Hwnd(), PixelsOf(width, dpi_), PixelsOf(kHelpDesignHeight, dpi_), dpi_);
+    SIZE outer = OuterSizeForClient(Hwnd(), Twips(width, dpi_), Twips(kHelpDesignHeight, dpi_), dpi_);
     outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
     outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
     ::SetWindowPos(Hwnd(), nullptr, work.left + (work.right - work.left - outer.cx) / 2,
@@ -290,7 +290,7 @@ void frmHelp::UpdateStrip() {
         // The smallest size depends on the strip; a window now too small grows.
         RECT client{};
         ::GetClientRect(Hwnd(), &client);
-        const int minimum = PixelsOf(MinimumHelpClientWidth(strip, TextWidths()), dpi_);
+        const int minimum = Twips(MinimumHelpClientWidth(strip, TextWidths()), dpi_);
         if (client.right > 0 && client.right < minimum) {
             RECT window{};
             ::GetWindowRect(Hwnd(), &window);
@@ -314,7 +314,7 @@ HelpTextWidths frmHelp::TextWidths() const {
     const auto measure = [this](Control control, HFONT font) {
         HWND label = controls_[control];
         const std::string text = WindowText(label);
-        return TwipsOf(SelectedDc(label, font).TextExtent(text).cx, dpi_);
+        return PixelsToTwips(SelectedDc(label, font).TextExtent(text).cx, dpi_);
     };
     HelpTextWidths widths;
     widths.privacy = measure(lblPnote, linkFont_.get());
@@ -327,7 +327,7 @@ HelpTextWidths frmHelp::TextWidths() const {
 void frmHelp::ApplyLayout() {
     RECT client{};
     ::GetClientRect(Hwnd(), &client);
-    const HelpLayout l = ComputeHelpLayout(TwipsOf(client.right, dpi_), TwipsOf(client.bottom, dpi_), TextWidths(),
+    const HelpLayout l = ComputeHelpLayout(PixelsToTwips(client.right, dpi_), PixelsToTwips(client.bottom, dpi_), TextWidths(),
                                            AgreementStripVisible());
     const struct {
         Control id;
@@ -339,9 +339,9 @@ void frmHelp::ApplyLayout() {
     };
     HDWP batch = ::BeginDeferWindowPos(ControlCount);
     for (const auto& p : places) {
-        const int left = PixelsOf(p.r.left, dpi_), top = PixelsOf(p.r.top, dpi_);
-        const int width = PixelsOf(p.r.left + p.r.width, dpi_) - left;
-        const int height = PixelsOf(p.r.top + p.r.height, dpi_) - top;
+        const int left = Twips(p.r.left, dpi_), top = Twips(p.r.top, dpi_);
+        const int width = Twips(p.r.left + p.r.width, dpi_) - left;
+        const int height = Twips(p.r.top + p.r.height, dpi_) - top;
         if (batch)
             batch = ::DeferWindowPos(batch, controls_[p.id], nullptr, left, top, width, height,
                                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -349,7 +349,7 @@ void frmHelp::ApplyLayout() {
             ::SetWindowPos(controls_[p.id], nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (batch) ::EndDeferWindowPos(batch);
-    stripRect_ = {0, PixelsOf(l.picButtons.top, dpi_), client.right, client.bottom};
+    stripRect_ = {0, Twips(l.picButtons.top, dpi_), client.right, client.bottom};
     TTTOOLINFOA strip{sizeof(strip)};
     strip.hwnd = Hwnd();
     strip.uId = kStripTool;
@@ -551,8 +551,8 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         if (Hwnd()) {
             const SIZE minimum =
-                OuterSizeForClient(Hwnd(), PixelsOf(MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()), dpi_),
-                                   PixelsOf(MinimumHelpClientHeight(), dpi_), dpi_);
+                OuterSizeForClient(Hwnd(), Twips(MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()), dpi_),
+                                   Twips(MinimumHelpClientHeight(), dpi_), dpi_);
             // On a screen too small for the strip the window may still fit the screen.
             const RECT work = WorkArea();
             info->ptMinTrackSize.x = std::min(minimum.cx, work.right - work.left);

@@ -273,8 +273,8 @@ void frmPath::CreateControls() {
 void frmPath::Layout() {
     RECT client{};
     ::GetClientRect(Hwnd(), &client);
-    const int width = PixelsToTwips(client.right, dpi_);
-    const int height = PixelsToTwips(client.bottom, dpi_);
+    const int width = static_cast<int>(std::lround(PixelsToTwips(client.right, dpi_)));
+    const int height = static_cast<int>(std::lround(PixelsToTwips(client.bottom, dpi_)));
     // The path box and the list take what the window grows by; the rest stays.
     const int dx = std::max(0, width - kClientWidth);
     const int dy = std::max(0, height - kClientHeight);
@@ -303,13 +303,8 @@ void frmPath::Layout() {
 int frmPath::TextTwips(Control control) const {
     HWND label = controls_[control];
     const std::string text = WindowText(label);
-    HDC dc = ::GetDC(label);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
-    return PixelsToTwips(size.cx, dpi_);
+    const SelectedDc measure(label, reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0)));
+    return static_cast<int>(std::lround(PixelsToTwips(measure.TextExtent(text).cx, dpi_)));
 }
 
 void frmPath::OnDpiChanged(UINT dpi, const RECT* suggested) {
@@ -532,7 +527,7 @@ LRESULT frmPath::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         focus_.OnActivate(Hwnd(), wParam);
         return 0;
-    case 0x02E0:  // WM_DPICHANGED
+    case kDpiChangedMessage:
         OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:

@@ -48,15 +48,9 @@ bool frmPleaseWait::Load(HWND owner) {
 void frmPleaseWait::Place() {
     // Where the system's font is wider than the design's (Wine's stand-in
     // for MS Sans Serif is), the window grows to the text rather than cut it.
-    HDC dc = ::GetDC(label_);
-    HGDIOBJ old = ::SelectObject(dc, font_.get());
-    const std::string text = WindowText(label_);
-    SIZE extent{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    TEXTMETRICA metrics{};
-    ::GetTextMetricsA(dc, &metrics);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label_, dc);
+    const SelectedDc measure(label_, font_.get());
+    const SIZE extent = measure.TextExtent(WindowText(label_));
+    const TEXTMETRICA metrics = measure.Metrics();
     const int width = std::max(Twips(kClientWidth, dpi_), static_cast<int>(extent.cx) + 2 * Twips(kTextMargin, dpi_));
     const int height = std::max(Twips(kClientHeight, dpi_), static_cast<int>(metrics.tmHeight));
     ::SetWindowPos(label_, nullptr, 0, 0, width, std::max(height, Twips(kLabelHeight, dpi_)),
@@ -99,7 +93,7 @@ LRESULT frmPleaseWait::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
-    case 0x02E0: {  // WM_DPICHANGED: the notice keeps its size in inches
+    case kDpiChangedMessage: {  // the notice keeps its size in inches
         dpi_ = HIWORD(wParam);
         font_ = MakeFont(kFontFace, 24, true, dpi_);
         ::SendMessageA(label_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);

@@ -239,7 +239,8 @@ void frmMain::BuildToolList(bool refresh) {
         LVITEMA row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE;
         for (const ToolListItem& item : tools.items) {
-            widestText = std::max(widestText, PixelsToTwips(measure.TextExtent(item.description).cx, dpi_));
+            widestText =
+                std::max(widestText, static_cast<int>(std::lround(PixelsToTwips(measure.TextExtent(item.description).cx, dpi_))));
             row.iItem = static_cast<int>(records_.size());
             row.pszText = const_cast<char*>(item.description.c_str());
             ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
@@ -346,7 +347,7 @@ void frmMain::ApplyFonts() {
 }
 
 int frmMain::MeasureTwips(const std::string& text, HFONT font) const {
-    return PixelsToTwips(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_);
+    return static_cast<int>(std::lround(PixelsToTwips(SelectedDc(Hwnd(), font).TextExtent(text).cx, dpi_)));
 }
 
 void frmMain::SetTitle(const char* caption) {

@@ -16,7 +16,8 @@ template <typename Call>
 std::string OrEmpty(Call call) {
     try {
         return call();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        LogLine(std::string("Error skipped while listing a tool: ") + error.what());
         return {};
     }
 }

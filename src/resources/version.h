@@ -3,9 +3,13 @@
 // version resource and the C++ reads the same macros, so the settings'
 // company name and the program title can never drift from what Explorer shows.
 
+// The update tests build a later version of the same program by defining
+// these three on the compiler's command line (CMake option QV_VERSION_OVERRIDE).
+#ifndef QV_VERSION_MAJOR
 #define QV_VERSION_MAJOR 1
 #define QV_VERSION_MINOR 0
 #define QV_VERSION_REVISION 0
+#endif
 
 #define QV_STR2(x) #x
 #define QV_STR(x) QV_STR2(x)

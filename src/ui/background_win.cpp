@@ -1,10 +1,13 @@
 #include "ui/background_win.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/handles_win.h"
+#include "common/log.h"
 
 namespace {
 
@@ -66,8 +69,11 @@ DWORD WINAPI RunPiece(LPVOID parameter) {
     std::unique_ptr<Piece> piece(static_cast<Piece*>(parameter));
     try {
         piece->work();
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The work reports through its shared state; nothing may escape a thread.
+        LogLine(std::string("Error skipped in background work: ") + error.what());
+    } catch (...) {
+        LogLine("Error skipped in background work: unknown");
     }
     if (piece->notify && ::IsWindow(piece->notify)) ::PostMessageA(piece->notify, piece->message, 0, 0);
     return 0;

@@ -14,12 +14,6 @@
 using MessageBoxFunction = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT flags)>;
 MessageBoxFunction SystemMessageBox();
 
-// Twips and pixels for geometry kept in single precision.
-inline int PixelsOf(float twips, UINT dpi) {
-    return static_cast<int>(std::lround(twips * static_cast<float>(dpi) / 1440.0f));
-}
-inline float TwipsOf(int pixels, UINT dpi) { return static_cast<float>(pixels) * 1440.0f / static_cast<float>(dpi); }
-
 // A window's device context with one object (a font) selected into it; both
 // are given back when it goes. The one way the windows measure text.
 class SelectedDc {

@@ -2,6 +2,11 @@
 
 #include <commctrl.h>
 
+#include <exception>
+#include <string>
+
+#include "common/log.h"
+
 namespace {
 
 constexpr UINT_PTR kLinkSubclassId = 0x4C4B;   // 'LK'
@@ -22,7 +27,14 @@ LRESULT CALLBACK LinkSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_KEYDOWN:
         if (wParam == VK_RETURN || wParam == VK_SPACE) {
-            if ((lParam & 0x40000000) == 0 && *open) (*open)();  // not again while the key repeats
+            if ((lParam & 0x40000000) == 0 && *open) {  // not again while the key repeats
+                // Nothing may leave a window procedure: the system's frames cannot pass it on.
+                try {
+                    (*open)();
+                } catch (const std::exception& error) {
+                    LogLine(std::string("Error skipped at a link: ") + error.what());
+                }
+            }
             return 0;
         }
         break;

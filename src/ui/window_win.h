@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/handles_win.h"
@@ -38,9 +39,16 @@ UINT WindowDpi(HWND hwnd);
 // Dots per inch of the primary monitor, before a window exists.
 UINT SystemDpi();
 
-// Design lengths are in twips (1440 per inch); this is the one conversion.
-inline int Twips(int twips, UINT dpi) { return ::MulDiv(twips, static_cast<int>(dpi), 1440); }
-inline int PixelsToTwips(int pixels, UINT dpi) { return ::MulDiv(pixels, 1440, static_cast<int>(dpi)); }
+// Design lengths are in twips (1440 per inch); this is the one conversion
+// pair. Twips: a design length (whole or not) in pixels at dpi, rounded half
+// away from zero. PixelsToTwips: pixels in twips, unrounded; round it where a
+// whole twip is wanted.
+inline int Twips(float twips, UINT dpi) {
+    return static_cast<int>(std::lround(twips * static_cast<float>(dpi) / 1440.0f));
+}
+inline float PixelsToTwips(int pixels, UINT dpi) {
+    return static_cast<float>(pixels) * 1440.0f / static_cast<float>(dpi);
+}
 
 // A font at a point size for a DPI, as the designs give them.
 unique_hfont MakeFont(const char* face, double points, bool bold, UINT dpi, bool underline = false);

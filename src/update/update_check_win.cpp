@@ -7,12 +7,17 @@
 #include "resources/version.h"
 #include "settings/settings.h"
 #include "ui/background_win.h"
+#ifdef QV_RELEASE_KEY_HEADER
+#include QV_RELEASE_KEY_HEADER  // a throw-away key for the update tests (CMake option)
+#else
 #include "update/release_key.h"
+#endif
 #include "update/update_download_win.h"
 
 namespace {
 
 constexpr char kCaption[] = "Check for Updates";
+constexpr char kInstallerArguments[] = "/S /UPDATE";
 // Past WinHTTP's own timeouts, for a request stuck beyond their reach.
 constexpr unsigned long long kDeadlineSlackMs = 2000;
 
@@ -25,6 +30,8 @@ bool ShellStart(const std::string& verb, const std::string& file, const std::str
     info.hwnd = owner;
     info.lpVerb = verb.c_str();
     info.lpFile = file.c_str();
+    // Silent, and the installer starts the menu again when it is done.
+    info.lpParameters = kInstallerArguments;
     info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (::ShellExecuteExA(&info)) return true;
@@ -39,13 +46,9 @@ LocalTime Now() {
 }
 
 void Record(const std::string& started, const std::string& result, const std::string& log) {
-    try {
-        MRegistry::SaveUserSetting("UpdateChk", UpdateCheckRecord(started, result));
-        MRegistry::SaveUserSetting("UpdateLog", log);
-    } catch (const QvError& error) {
-        // The record is for the user's information; the check itself stands.
-        LogLine("Update check: the record could not be saved (" + error.Description() + ")");
-    }
+    // The record is for the user's information; the check itself stands.
+    if (MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "UpdateChk", UpdateCheckRecord(started, result)))
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "UpdateLog", log);
 }
 
 }  // namespace

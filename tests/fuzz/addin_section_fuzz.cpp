@@ -1,6 +1,7 @@
 // Rewrites arbitrary text as SAGE.INI and checks what must always hold: the
 // text around the section comes back unchanged, the own entry is Addin1, the
-// keys run without gaps, and a second run changes nothing.
+// keys run without gaps, and a second run changes nothing; taking the own
+// entry out again undoes the rewrite of what it leaves.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -117,5 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto again = RewriteAddinSection(rewritten, folder);
     Check(again && *again == rewritten);
+
+    // Unregistering takes the own entry out and keeps everything else; a
+    // register and an unregister of what it leaves give the same bytes.
+    const auto removed = RemoveOwnAddinEntries(rewritten);
+    Check(removed && removed->compare(0, section.head.size(), section.head) == 0);
+    Check(removed->size() >= section.head.size() + section.tail.size());
+    Check(removed->compare(removed->size() - section.tail.size(), section.tail.size(), section.tail) == 0);
+    const AddinSection left = ReadAddinSection(*removed);
+    Check(left.lines.size() == section.lines.size());
+    for (std::size_t i = 0; i < left.lines.size(); ++i) Check(left.lines[i].record == section.lines[i].record);
+    const auto registered = RewriteAddinSection(*removed, folder);
+    Check(registered && *registered == rewritten);
+    Check(RemoveOwnAddinEntries(*registered) == removed);
     return 0;
 }

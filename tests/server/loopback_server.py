@@ -69,8 +69,10 @@ def make_tls(folder):
     return cert, key
 
 
-def make_releases(root, origin, version, package_source):
-    """Answers of /updates/l50upd.asp, one file per case under answers/."""
+def make_releases(root, origin, version, package_source, release_key=None):
+    """Answers of /updates/l50upd.asp, one file per case under answers/.
+    With release_key, the good release is signed with that key, and only when
+    the package carries it, as publish.py release demands."""
     release = os.path.join(root, "release")
     answers = os.path.join(root, "answers")
     packages = os.path.join(root, "pkg")
@@ -79,7 +81,11 @@ def make_releases(root, origin, version, package_source):
         os.makedirs(folder)
     key = os.path.join(release, "key.pem")
     other_key = os.path.join(release, "other.pem")
-    publish.generate_key(key)
+    if release_key:
+        shutil.copyfile(release_key, key)
+        publish.check_package_key(publish.public_point(key), package_source)
+    else:
+        publish.generate_key(key)
     publish.generate_key(other_key)
     with open(os.path.join(release, "public.bin"), "wb") as f:
         f.write(publish.public_point(key))
@@ -203,6 +209,7 @@ def main():
     parser.add_argument("--plain", action="store_true", help="plain HTTP instead of HTTPS")
     parser.add_argument("--release-version", default="9.1.0")
     parser.add_argument("--package", help="the program to publish as the good release")
+    parser.add_argument("--release-key", help="sign with this key (PEM) instead of a fresh one")
     args = parser.parse_args()
 
     root = os.path.abspath(args.root)
@@ -232,7 +239,7 @@ def main():
         server.tls = context
         ready["ca_der"] = os.path.join(root, ".tls", "ca.der")
     if args.package:
-        make_releases(root, ready["origin"], args.release_version, args.package)
+        make_releases(root, ready["origin"], args.release_version, args.package, args.release_key)
 
     # Under Wine the test program is not this process's parent, so its life
     # shows only through the file it keeps touching.

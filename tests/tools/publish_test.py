@@ -160,7 +160,32 @@ class PublishTest(unittest.TestCase):
         self.assertEqual(root.get("name"), "Quorvane")
         self.assertEqual(list(root), [])
 
+    def write_package(self, *keys):
+        with open(self.package, "wb") as f:
+            f.write(os.urandom(3000) + b"".join(k + os.urandom(100) for k in keys) + b"MZ installer")
+
+    def test_a_release_must_carry_the_signing_key_and_never_the_development_key(self):
+        point = publish.public_point(self.key)
+        other = self.path("other.pem")
+        publish.generate_key(other)
+        cases = [
+            ("the signing key", [point], None),
+            ("no key at all", [], "does not carry"),
+            ("another key", [publish.public_point(other)], "does not carry"),
+            ("the development key", [publish.DEVELOPMENT_KEY], "development release key"),
+            ("the development key beside the signing key", [point, publish.DEVELOPMENT_KEY], "development"),
+        ]
+        for name, keys, refusal in cases:
+            with self.subTest(name):
+                self.write_package(*keys)
+                if refusal is None:
+                    publish.check_package_key(point, self.package)
+                else:
+                    with self.assertRaisesRegex(publish.PublishError, refusal):
+                        publish.check_package_key(point, self.package)
+
     def test_command_line(self):
+        self.write_package(publish.public_point(self.key))
         header = self.path("release_key.h")
         self.assertEqual(publish.main(["export-key", self.key, "--header", header]), 0)
         with open(header) as f:
@@ -172,6 +197,10 @@ class PublishTest(unittest.TestCase):
         self.assertEqual(publish.main(["release", "--key", self.key, "--package", self.package, "--version", "x",
                                        "--url", "https://x/QuorvaneSetup.exe", "--out", self.path("cli")]), 1)
         self.assertEqual(publish.main(["genkey", self.key]), 1)
+        self.write_package(publish.DEVELOPMENT_KEY)
+        self.assertEqual(publish.main(["release", "--key", self.key, "--package", self.package, "--version", "1.2.1",
+                                       "--url", "https://x/QuorvaneSetup.exe", "--out", self.path("dev")]), 1)
+        self.assertFalse(os.path.exists(self.path("dev/l50upd.asp")))
 
 
 if __name__ == "__main__":

@@ -141,9 +141,11 @@ TEST(BuildToolListData, FailingStoreOrFilesStillGiveAList) {
     FakeSource broken;
     broken.filesFail = true;
     broken.cache["STOCK.EXE"] = "Cached stock";
+    CapturedLog log;
     const ToolList list = Build(kSection, broken, true);
     EXPECT_EQ(Descriptions(list), (std::vector<std::string>{"Bank Feed", "Cached stock"}));
     EXPECT_EQ(list.write, SectionWrite::Write);
+    EXPECT_EQ(log.With("Error skipped while listing a tool: cannot open").size(), 2u) << "one per tool";
 }
 
 TEST(BuildToolListData, WritesOnlyWhatIsSafeToWrite) {

@@ -169,7 +169,7 @@ TEST_F(PathTest, TheLayoutFollowsAChangeOfDpi) {
     HWND window = dialog_->Hwnd();
     const UINT dpi = dialog_->Dpi() == 144 ? 96 : 144;
     RECT suggested{40, 50, 40 + Twips(9500, dpi), 50 + Twips(5500, dpi)};
-    ::SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ::SendMessageA(window, kDpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     RECT client{};
     ::GetClientRect(window, &client);
     EXPECT_EQ(RectIn(Control(C::cmdOk), window).left, Twips(6600, dpi));

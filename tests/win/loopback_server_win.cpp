@@ -115,6 +115,7 @@ LoopbackServer::LoopbackServer(const Options& options)
                           root + "/ready.json\" --release-version " + options.releaseVersion;
     if (options.plain) command += " --plain";
     if (!options.package.empty()) command += " --package \"" + UnixPath(options.package) + "\"";
+    if (!options.releaseKey.empty()) command += " --release-key \"" + options.releaseKey + "\"";
 
     // Its output goes to its own log, not to the test's pipes.
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};

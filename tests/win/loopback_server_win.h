@@ -23,6 +23,7 @@ public:
         bool plain = false;    // plain http instead of https
         std::string package;   // a program to publish as the good release ("" for none)
         std::string releaseVersion = "9.1.0";
+        std::string releaseKey;  // a PEM key (Linux path) to sign with instead of a fresh one
     };
 
     explicit LoopbackServer(const Options& options);

@@ -35,7 +35,10 @@ Commands (all need the openssl command line tool):
   publish.py release --key KEY.pem --package FILE --version 1.2.0
                      --url https://.../FILE [--notes TEXT] [--name Quorvane]
                      [--feed FEED.xml] [--out DIR]
-      Signs the release, writes DIR/l50upd.asp (the update answer) and
+      Refuses a package whose program carries another public key than the
+      signing key's (or the development key), so that no release can lock
+      its users out of the next one. Signs the release, writes
+      DIR/l50upd.asp (the update answer) and
       DIR/feed-item.xml, and adds the item to FEED.xml (created when it does
       not exist yet).
   publish.py verify --key KEY.pem|--public-key KEY.pub.pem --answer l50upd.asp
@@ -59,6 +62,14 @@ STATEMENT_HEADER = "Pelto update"
 # Numeric parts, then an optional pre-release or build suffix; the program
 # reads versions the same way.
 VERSION_RE = re.compile(r"^\d+(\.\d+)*([-+ ][0-9A-Za-z.+-]+|[A-Za-z][0-9A-Za-z.+-]*)?$")
+
+
+# The release key committed with the source before Pelto made its own pair.
+# Its private half exists nowhere any more, so a program built with it could
+# never accept another update: no release may carry it.
+DEVELOPMENT_KEY = bytes.fromhex(
+    "042DA83E8E1923DF2394C65EC8B66D2FC7361A4DC1E460596A833B221746F68D5F"
+    "4DF68FBF901C0619838AB86939A4BD1A072DFB104AFA1B1862A6021CC077FDCA")
 
 
 class PublishError(Exception):
@@ -274,6 +285,21 @@ def release(key_path, package, version, url, notes, name, out_dir, feed_path=Non
     return {"size": size, "sha256": sha, "signature": base64.b64encode(signature).decode("ascii")}
 
 
+def check_package_key(point, package):
+    """Refuses a package whose program would not accept the next release
+    signed with the same key. The installer stores the program uncompressed,
+    so the public key built into it appears in the package as its 65 bytes."""
+    with open(package, "rb") as f:
+        data = f.read()
+    if DEVELOPMENT_KEY in data:
+        raise PublishError("the program in the package was built with the development release key, whose private "
+                           "half no longer exists: generate the real pair (genkey), export it into "
+                           "src/update/release_key.h (export-key --header) and rebuild")
+    if point not in data:
+        raise PublishError("the program in the package does not carry the public half of this signing key: "
+                           "its installations would refuse every later update signed with it")
+
+
 def verify_release(point, answer_path, package):
     root = ET.parse(answer_path).getroot()
     name, version = root.get("name", ""), (root.findtext("version") or "").strip()
@@ -323,6 +349,7 @@ def main(argv=None):
             else:
                 sys.stdout.write(text)
         elif args.command == "release":
+            check_package_key(public_point(args.key), args.package)
             facts = release(args.key, args.package, args.version, args.url, args.notes, args.name, args.out,
                             args.feed)
             print("size %(size)d\nsha256 %(sha256)s\nsignature %(signature)s" % facts)

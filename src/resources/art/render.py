@@ -3,7 +3,8 @@
 
 Every output is drawn natively at its own pixel size by rsvg-convert (small
 sizes have their own hand-hinted SVG), then written here as:
-  * 24-bit, uncompressed, bottom-up Windows BMPs (BITMAPINFOHEADER), and
+  * uncompressed, bottom-up Windows BMPs (BITMAPINFOHEADER): 8-bit with a
+    palette for the large logos (PALETTED), 24-bit for the rest, and
   * a multi-image .ico of 32-bit RGBA images (256 x 256 stored as PNG).
 The results are checked before the script ends.
 
@@ -114,6 +115,34 @@ def flatten(img, background):
     return rows
 
 
+# The large pictures go in as 8-bit palette bitmaps: a third of the bytes of
+# 24-bit ones, and their flat colours and soft edges need no more than 256.
+PALETTED = ("logo.bmp", "logo@150.bmp", "about.bmp", "about@150.bmp")
+
+
+def bmp8(rows, ppm):
+    """An 8-bit BI_RGB bottom-up BMP with a 256-colour palette (median cut,
+    no dithering) and a BITMAPINFOHEADER."""
+    h = len(rows)
+    w = len(rows[0])
+    img = Image.new("RGB", (w, h))
+    img.putdata([c for row in rows for c in row])
+    q = img.quantize(colors=256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    pal = q.getpalette()[:256 * 3]
+    pal += [0] * (256 * 3 - len(pal))
+    palette = b"".join(bytes((pal[3 * i + 2], pal[3 * i + 1], pal[3 * i], 0)) for i in range(256))
+    stride = (w + 3) & ~3
+    data = q.tobytes()
+    pixels = bytearray()
+    for y in reversed(range(h)):
+        pixels += data[y * w:(y + 1) * w] + b"\0" * (stride - w)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(pixels),
+                       ppm, ppm, 256, 0)
+    off = 14 + len(info) + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", off + len(pixels), 0, 0, off)
+    return head + info + palette + bytes(pixels)
+
+
 def bmp24(rows, ppm):
     """A 24-bit BI_RGB bottom-up BMP with a BITMAPINFOHEADER."""
     h = len(rows)
@@ -179,15 +208,17 @@ def check_bmp(path, width, height, mask):
     magic, size, _, _, off = struct.unpack_from("<2sIHHI", data, 0)
     (hsize, w, h, planes, bpp, comp, isize, _, _, used,
      _) = struct.unpack_from("<IiiHHIIiiII", data, 14)
-    stride = (w * 3 + 3) & ~3
+    paletted = os.path.basename(path) in PALETTED
+    stride = ((w + 3) & ~3) if paletted else ((w * 3 + 3) & ~3)
+    header = 54 + (1024 if paletted else 0)
     problems = []
-    if magic != b"BM" or size != len(data) or off != 54:
+    if magic != b"BM" or size != len(data) or off != header:
         problems.append("bad file header")
-    if hsize != 40 or planes != 1 or bpp != 24 or comp != 0 or used != 0:
-        problems.append("not a 24-bit BI_RGB BITMAPINFOHEADER bitmap")
+    if hsize != 40 or planes != 1 or bpp != (8 if paletted else 24) or comp != 0 or used != (256 if paletted else 0):
+        problems.append("not a %s BI_RGB BITMAPINFOHEADER bitmap" % ("8-bit" if paletted else "24-bit"))
     if (w, h) != (width, height):
         problems.append("is %dx%d, wanted %dx%d" % (w, h, width, height))
-    if isize != stride * abs(h) or len(data) != 54 + stride * abs(h):
+    if isize != stride * abs(h) or len(data) != header + stride * abs(h):
         problems.append("pixel data has the wrong length")
     if mask and not problems:
         # corners must be see-through, and something must not be
@@ -236,7 +267,7 @@ def main(argv):
         ppm = int(round(96 * (1.5 if "@150" in out else 1.0) / 0.0254))
         path = os.path.join(HERE, out)
         with open(path, "wb") as f:
-            f.write(bmp24(rows, ppm))
+            f.write(bmp8(rows, ppm) if out in PALETTED else bmp24(rows, ppm))
         failures += ["%s: %s" % (out, p) for p in check_bmp(path, w, h, background == MASK)]
         if preview_dir:
             img = Image.new("RGB", (w, h))

@@ -76,6 +76,48 @@ inline HWND FindProcessWindow(DWORD process, const char* className) {
     return find.window;
 }
 
+struct FindText {
+    const std::string* text;
+    HWND found;
+};
+
+inline BOOL CALLBACK FindTextProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindText*>(param);
+    char buffer[256] = {};
+    ::GetWindowTextA(hwnd, buffer, sizeof(buffer));
+    if (*find->text == buffer) {
+        find->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A child (at any depth) whose text is text.
+inline HWND FindChildByText(HWND parent, const std::string& text) {
+    FindText find{&text, nullptr};
+    ::EnumChildWindows(parent, &FindTextProc, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+// A visible dialog of the process with the caption, other than except: a
+// message box, or an installer's own window.
+inline HWND FindMessageBox(DWORD process, const char* caption, HWND except = nullptr) {
+    HWND box = nullptr;
+    for (HWND w = ::FindWindowExA(nullptr, nullptr, "#32770", caption); w;
+         w = ::FindWindowExA(nullptr, w, "#32770", caption)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == process && w != except && ::IsWindowVisible(w)) box = w;
+    }
+    return box;
+}
+
+inline std::string MessageText(HWND box) {
+    char text[2048] = {};
+    ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+    return text;
+}
+
 // Starts a program; the process handle, or nullptr.
 inline HANDLE Start(const std::string& commandLine, const std::string& folder = {}) {
     std::string command = commandLine;
@@ -104,6 +146,29 @@ inline int Finish(HANDLE process, DWORD timeoutMs) {
 }
 
 inline int Run(const std::string& commandLine, DWORD timeoutMs) { return Finish(Start(commandLine), timeoutMs); }
+
+inline constexpr char kArpKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvane";
+inline constexpr char kUserKey[] = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
+
+// A REG_SZ as text, a REG_DWORD in decimal; "<none>" when missing. view is
+// KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0.
+inline std::string RegistryText(HKEY root, const char* key, const char* name, REGSAM view) {
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return "<none>";
+    char data[4096] = {};
+    DWORD size = sizeof(data) - 1, type = 0;
+    const LONG got = ::RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    ::RegCloseKey(opened);
+    if (got != ERROR_SUCCESS) return "<none>";
+    if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(data));
+    return type == REG_SZ || type == REG_EXPAND_SZ ? std::string(data) : "<type " + std::to_string(type) + ">";
+}
+
+inline int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 // Polls until done() holds; false when it did not within timeoutMs.
 template <typename Done>

@@ -20,10 +20,12 @@ using e2e::Check;
 
 namespace {
 
-const char kArpKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvane";
+using e2e::CountOf;
+using e2e::kArpKey;
+using e2e::kUserKey;
+
 const char kMachineKey[] = "SOFTWARE\\Pelto\\Quorvane";
 const char kMachineGlobalKey[] = "SOFTWARE\\Pelto\\GlobalSettings";
-const char kUserKey[] = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
 const char kMarker[] = "QvInstallerTest";  // a value of the test's own in each scope
 
 bool KeyExists(HKEY root, const char* key, REGSAM view = KEY_WOW64_32KEY) {
@@ -33,17 +35,8 @@ bool KeyExists(HKEY root, const char* key, REGSAM view = KEY_WOW64_32KEY) {
     return true;
 }
 
-// A REG_SZ as text, a REG_DWORD in decimal; "<none>" when missing.
 std::string Value(HKEY root, const char* key, const char* name, REGSAM view = KEY_WOW64_32KEY) {
-    HKEY opened = nullptr;
-    if (::RegOpenKeyExA(root, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return "<none>";
-    char data[1024] = {};
-    DWORD size = sizeof(data) - 1, type = 0;
-    const LONG got = ::RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    ::RegCloseKey(opened);
-    if (got != ERROR_SUCCESS) return "<none>";
-    if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(data));
-    return type == REG_SZ || type == REG_EXPAND_SZ ? std::string(data) : "<type " + std::to_string(type) + ">";
+    return e2e::RegistryText(root, key, name, view);
 }
 
 void SetValue(HKEY root, const char* key, const char* name, const std::string& value, REGSAM view = KEY_WOW64_32KEY) {
@@ -62,12 +55,6 @@ bool FileThere(const std::string& path) {
 bool FolderThere(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 std::string OwnEntry(const std::string& folder) {
@@ -92,6 +79,42 @@ void Uninstall(const std::string& folder) {
     Check(e2e::Run(quiet, 60000) == 0, "the uninstaller ran");
     Check(e2e::WaitUntil([&] { return !FolderThere(folder) && !KeyExists(HKEY_LOCAL_MACHINE, kArpKey); }, 60000),
           "the program folder and the Add/Remove Programs entry are gone");
+}
+
+// Next (or Install, or Finish) on the installer's window.
+void PressNext(HWND setup) {
+    ::PostMessageA(setup, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(setup, 1)));
+}
+
+// Welcome, licence (I Agree), folder (Install), the message about SAGE.INI,
+// and the finish page with "Start the Pelto Tools Menu" unticked.
+void InstallThroughThePages(const std::string& setup) {
+    HANDLE process = e2e::Start("\"" + setup + "\"");
+    const DWORD id = process ? ::GetProcessId(process) : 0;
+    const char* caption = "Pelto Tools Menu Setup";
+    HWND window = nullptr;
+    e2e::WaitUntil([&] { return (window = e2e::FindMessageBox(id, caption)) != nullptr; }, 30000);
+    Check(window != nullptr, "the installer's window opens");
+    if (!window) {
+        e2e::Finish(process, 0);
+        return;
+    }
+    for (const char* page : {"Welcome", "License Agreement", "Choose Install Location"}) {
+        ::Sleep(1000);
+        std::printf("     %s: Next\n", page);
+        PressNext(window);
+    }
+    HWND box = nullptr;
+    e2e::WaitUntil([&] { return (box = e2e::FindMessageBox(id, caption, window)) != nullptr; }, 60000);
+    const std::string text = box ? e2e::MessageText(box) : "";
+    Check(text.find("SAGE.INI was not found") != std::string::npos, "the user is told: " + text);
+    if (box) ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    HWND start = nullptr;
+    e2e::WaitUntil([&] { return (start = e2e::FindChildByText(window, "Start the Pelto Tools Menu")) != nullptr; }, 30000);
+    Check(start != nullptr, "the finish page offers to start the menu");
+    if (start) ::SendMessageA(start, BM_SETCHECK, BST_UNCHECKED, 0);
+    PressNext(window);
+    Check(e2e::Finish(process, 60000) == 0, "Finish ends the installer with exit code 0");
 }
 
 }  // namespace
@@ -192,6 +215,12 @@ int main(int argc, char** argv) {
     Uninstall(custom);
     Check(FolderThere("C:\\QvInstall"), "a parent folder of another name stays");
     ::RemoveDirectoryA("C:\\QvInstall");
+
+    // 5. The same through the pages: the user is told that the menu is not
+    // among Sage's add-ins yet.
+    InstallThroughThePages(setup);
+    Check(FileThere(folder + "\\Quorvane.exe"), "installed through the pages");
+    Uninstall(folder);
 
     ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kUserKey, kMarker);
     HKEY global = nullptr;

@@ -211,18 +211,32 @@ DWORD EndOf(Started& started, DWORD waitMs) {
 // an installer does, with WM_CLOSE) ends the program with exit code 0.
 void NumericPinStillOpensTheMenu(const std::string& root) {
     const char* user = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";
+    const char* userGlobal = "Software\\VB and VBA Program Settings\\Pelto\\GlobalSettings";
     const char* machine = "SOFTWARE\\Pelto\\Quorvane";
     const DWORD one = 1;
-    const struct {
-        const char* name;
+    struct Value {
         HKEY root;
         const char* path;
-    } cases[] = {{"per user", HKEY_CURRENT_USER, user}, {"per machine", HKEY_LOCAL_MACHINE, machine}};
+        const char* name;
+        DWORD type;
+    };
+    const struct {
+        const char* name;
+        std::vector<Value> values;
+    } cases[] = {
+        {"a numeric PinMenu per user", {{HKEY_CURRENT_USER, user, "PinMenu", REG_DWORD}}},
+        {"a numeric PinMenu per machine", {{HKEY_LOCAL_MACHINE, machine, "PinMenu", REG_DWORD}}},
+        {"numbers and binary values in every start-up setting",
+         {{HKEY_CURRENT_USER, user, "PinMenu", REG_BINARY},
+          {HKEY_CURRENT_USER, user, "LastRssCheck", REG_DWORD},
+          {HKEY_CURRENT_USER, user, "NewRssVer", REG_BINARY},
+          {HKEY_CURRENT_USER, userGlobal, "NoUpCheck", REG_DWORD}}},
+    };
     for (const auto& c : cases) {
         ::RegDeleteKeyValueA(HKEY_CURRENT_USER, user, "PinMenu");
-        ::RegSetKeyValueA(c.root, c.path, "PinMenu", REG_DWORD, &one, sizeof(one));
+        for (const Value& v : c.values) ::RegSetKeyValueA(v.root, v.path, v.name, v.type, &one, sizeof(one));
         Started started = StartMenu(root);
-        Check(started.menu != nullptr, std::string("a numeric PinMenu ") + c.name + ": the menu appeared");
+        Check(started.menu != nullptr, std::string(c.name) + ": the menu appeared");
         if (started.menu) {
             HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
             Check(ReadRows(started.info.hProcess, list).size() == 2, "with its tools");
@@ -232,7 +246,7 @@ void NumericPinStillOpensTheMenu(const std::string& root) {
             ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
         }
         Check(EndOf(started, 15000) == 0, "closed with WM_CLOSE: exit code 0");
-        ::RegDeleteKeyValueA(c.root, c.path, "PinMenu");
+        for (const Value& v : c.values) ::RegDeleteKeyValueA(v.root, v.path, v.name);
     }
     ::RegSetKeyValueA(HKEY_CURRENT_USER, user, "PinMenu", REG_SZ, "N", 2);
 }
@@ -278,6 +292,25 @@ void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::stri
     ::PostMessageA(first.menu, WM_CLOSE, 0, 0);
     Check(EndOf(first, 15000) == 0, "the first menu closed with exit code 0");
     WriteAll(ini, before);
+}
+
+// An installer closes the menu with WM_CLOSE, also while the About box is
+// open over it: the program ends, with exit code 0.
+void CloseWhileAboutIsOpenEndsTheProgram(const std::string& root) {
+    Started started = StartMenu(root);
+    Check(started.menu != nullptr, "a menu to close with the About box open");
+    if (started.menu) {
+        HWND logo = ::GetDlgItem(started.menu, 107);
+        ::PostMessageA(logo, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        FindCaption about{started.info.dwProcessId, "About ", nullptr};
+        for (int i = 0; i < 100 && !about.window; ++i) {
+            ::Sleep(100);
+            ::EnumWindows(&FindCaptionProc, reinterpret_cast<LPARAM>(&about));
+        }
+        Check(about.window != nullptr, "the About box opened");
+        ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
+    }
+    Check(EndOf(started, 15000) == 0, "WM_CLOSE to the menu under the About box: exit code 0");
 }
 
 // The keyboard alone: the Menu key opens the context menu under the selected
@@ -433,6 +466,7 @@ int main(int argc, char** argv) {
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
     NumericPinStillOpensTheMenu(root);
     ASecondStartHandsOverToTheOpenMenu(root, ini);
+    CloseWhileAboutIsOpenEndsTheProgram(root);
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,
