@@ -41,7 +41,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "publish"))
 import publish  # noqa: E402
 
 LIFETIME_SECONDS = 900
-ALIVE_SECONDS = 5
+ALIVE_SECONDS = 30
 STARTUP_SECONDS = 60
 
 

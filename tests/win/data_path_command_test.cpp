@@ -60,11 +60,11 @@ protected:
             return nullptr;
         HWND dialog = nullptr;
         PumpUntil([&] { return (dialog = ::FindWindowA("QuorvaneDataPath", nullptr)) && ::IsWindowVisible(dialog); },
-                  std::chrono::seconds(30));
+                  kWorkBound);
         return dialog;
     }
     DWORD ExitCode() {
-        if (::WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) return 99;
+        if (::WaitForSingleObject(process_.hProcess, kWorkBoundMs) != WAIT_OBJECT_0) return 99;
         DWORD code = 99;
         ::GetExitCodeProcess(process_.hProcess, &code);
         return code;

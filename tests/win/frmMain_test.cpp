@@ -280,7 +280,7 @@ TEST_F(MenuTest, ArrowKeysStartNothingAndEnterStartsTheSelectedTool) {
 
     Key(VK_RETURN);
     EXPECT_TRUE(PumpUntil([&] { return MenuClosed(); }));
-    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }));
     const std::string folder = tools_.Path() + "\\BatchInvoicer";
     EXPECT_NE(Marker().find("exe=" + folder + "\\BatchInvoicer.exe"), std::string::npos) << Marker();
     EXPECT_NE(Marker().find("cwd=" + folder), std::string::npos) << Marker();
@@ -293,7 +293,7 @@ TEST_F(MenuTest, ClickingARowStartsItsToolWithItsArguments) {
     const LPARAM at = MAKELPARAM(row.left + 5, row.top + 3);
     ::PostMessageA(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::PostMessageA(List(), WM_LBUTTONUP, 0, at);
-    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }));
     EXPECT_NE(Marker().find("StockImporter.exe"), std::string::npos) << Marker();
     EXPECT_NE(Marker().find("-stock"), std::string::npos) << Marker();
     EXPECT_TRUE(PumpUntil([&] { return MenuClosed(); }));
@@ -352,7 +352,7 @@ TEST_F(MenuTest, TypingTheFirstLettersSelectsAToolAndEnterStartsIt) {
     EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_SELECTED), 1);
     EXPECT_EQ(Marker(), "");
     Key(VK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }));
     EXPECT_NE(Marker().find("BatchInvoicer.exe"), std::string::npos) << Marker();
 }
 
@@ -537,7 +537,7 @@ class PopupMenuDriver {
 public:
     explicit PopupMenuDriver(std::vector<WPARAM> keys) {
         thread_ = std::thread([this, keys = std::move(keys)] {
-            for (int i = 0; i < 500 && !stop_; ++i) {
+            for (const auto end = WorkDeadline(); !stop_ && Before(end);) {
                 HWND popup = ::FindWindowA("#32768", nullptr);
                 DWORD process = 0;
                 if (popup) ::GetWindowThreadProcessId(popup, &process);
@@ -578,7 +578,7 @@ class OwnedWindowCloser {
 public:
     explicit OwnedWindowCloser(HWND owner) {
         thread_ = std::thread([this, owner] {
-            for (int i = 0; i < 500 && !stop_; ++i) {
+            for (const auto end = WorkDeadline(); !stop_ && Before(end);) {
                 found_ = nullptr;
                 ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), &Match, reinterpret_cast<LPARAM>(this));
                 if (found_ && ::GetWindow(found_, GW_OWNER) == owner) {
@@ -676,7 +676,7 @@ TEST_F(MenuTest, MenuKeyOpensTheContextMenuAtTheSelectedRowAndStartsItsTool) {
         EXPECT_NEAR(driver.Rect().top, row.bottom, 4);
         EXPECT_GE(driver.Rect().left, row.left);
     }
-    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !Marker().empty(); }));
     EXPECT_NE(Marker().find("BatchInvoicer.exe"), std::string::npos) << Marker();
     EXPECT_TRUE(PumpUntil([&] { return MenuClosed(); }));
 }

@@ -207,7 +207,7 @@ TEST_F(HttpWin, SilentServerShowsAsNoProgressUntilItLetsGo) {
     EXPECT_TRUE(PumpUntil([&] { return shared->progress.IdleMs() > 1500; }));
     EXPECT_FALSE(shared->done);
     server().ReleaseHeld();
-    EXPECT_TRUE(WaitForBackgroundWork(15000));
+    EXPECT_TRUE(WaitForBackgroundWork(kWorkBoundMs));
     ASSERT_TRUE(shared->done);
     EXPECT_FALSE(shared->result.Ok());
     EXPECT_EQ(shared->result.body, "");

@@ -73,7 +73,7 @@ std::unique_ptr<LoopbackServer>& SharedServer() {
 
 void SharedServerEnvironment::TearDown() {
     if (SharedServer()) SharedServer()->ReleaseHeld();
-    WaitForBackgroundWork(20000);
+    WaitForBackgroundWork(kWorkBoundMs);
     SharedServer().reset();
 }
 

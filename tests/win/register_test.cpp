@@ -48,7 +48,7 @@ protected:
         if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
             return -2;
         DWORD code = static_cast<DWORD>(-1);
-        if (::WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(info.hProcess, kWorkBoundMs) == WAIT_OBJECT_0) {
             ::GetExitCodeProcess(info.hProcess, &code);
         } else {
             ::TerminateProcess(info.hProcess, 1);

@@ -62,12 +62,14 @@ class ClassWatch {
 public:
     ClassWatch(const char* className, std::function<void(HWND)> act = {}) {
         thread_ = std::thread([this, className, act = std::move(act)] {
-            for (int i = 0; i < 1500 && !stop_; ++i) {
+            for (const auto end = WorkDeadline(); !stop_ && Before(end);) {
                 HWND window = ::FindWindowA(className, nullptr);
                 if (window && ::IsWindowVisible(window)) {
                     if (act) act(window);
-                    ::PostMessageA(window, WM_CLOSE, 0, 0);
+                    // Noted first: the test's thread may see the window go
+                    // before this thread runs again.
                     closed_ = true;
+                    ::PostMessageA(window, WM_CLOSE, 0, 0);
                     return;
                 }
                 ::Sleep(20);
@@ -153,13 +155,13 @@ protected:
     // Loads the window and waits for the check to end.
     void RunCheck(frmGetRss& window, bool modal) {
         ASSERT_TRUE(window.Load(nullptr, modal));
-        EXPECT_TRUE(PumpUntil([&] { return !window.Checking(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(PumpUntil([&] { return !window.Checking(); }));
     }
 
     // Lets the server answer held requests until no check is left running.
     // A held request may reach the server after a release: so release again.
     static bool ReleaseAll() {
-        for (int i = 0; i < 15; ++i) {
+        for (const auto end = WorkDeadline(); Before(end);) {
             server().ReleaseHeld();
             if (WaitForBackgroundWork(1000)) return true;
         }
@@ -310,7 +312,9 @@ TEST_F(RssTest, TheUpdateNamesItselfForTheBulbAndTheAboutDialog) {
     EXPECT_EQ(Shared().AvailableUpdateInfo, "Version 1.2.0 Changes\r\n\r\nFaster start-up");
     EXPECT_EQ(UserSetting("NewUpdate"), "Version 1.2.0 Changes\r\n\r\nFaster start-up");
     // Only the feed was asked for, over the secure address.
-    EXPECT_EQ(server().Requests().back(), "/rss/update.xml");
+    const auto requests = server().Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), "/rss/update.xml");
 }
 
 TEST_F(RssTest, ShownByTheBulbAnUpdateOffersUpdateNowAndExit) {
@@ -445,7 +449,7 @@ TEST_F(RssTest, ANewStatusLeavesAMovedWindowWhereItWasPut) {
     ::SetWindowPos(window.Hwnd(), nullptr, centred.left + 40, centred.top + 30, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);  // as the user drags it
     EXPECT_TRUE(ReleaseAll());
-    ASSERT_TRUE(PumpUntil([&] { return !window.Checking(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !window.Checking(); }));
     ASSERT_EQ(RssStatusOf(window.Hwnd()).rfind("RSS Error - ", 0), 0u);  // a longer status, a wider window
     RECT after{};
     ::GetWindowRect(window.Hwnd(), &after);
@@ -504,7 +508,7 @@ TEST_F(BulbTest, StartUpCheckFindsAnUpdate) {
     EXPECT_FALSE(Visible(frmMain::picBulbY));
     EXPECT_EQ(Title(), "RSS Version Check");
 
-    EXPECT_TRUE(PumpUntil([&] { return about.Closed(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(PumpUntil([&] { return about.Closed(); }));
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_TRUE(aboutSawYellow);
     EXPECT_FALSE(Visible(frmMain::picBulbR));
@@ -521,7 +525,7 @@ TEST_F(BulbTest, StartUpCheckWithoutUpdateLeavesNoBulb) {
     ClassWatch about("QuorvaneAbout");
     LoadMenu();
     EXPECT_TRUE(Visible(frmMain::picBulbR));
-    EXPECT_TRUE(PumpUntil([&] { return !Visible(frmMain::picBulbR); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(PumpUntil([&] { return !Visible(frmMain::picBulbR); }));
     PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(Visible(frmMain::picBulbY));
     EXPECT_EQ(Title(), "Pelto Tools Menu");
@@ -537,7 +541,7 @@ TEST_F(BulbTest, StartUpCheckErrorIsQuietAndKeptForLater) {
     ClassWatch about("QuorvaneAbout");
     ClassWatch rss("QuorvaneRssCheck");
     LoadMenu();
-    EXPECT_TRUE(PumpUntil([&] { return !Visible(frmMain::picBulbR); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(PumpUntil([&] { return !Visible(frmMain::picBulbR); }));
     PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(Visible(frmMain::picBulbY));
     EXPECT_EQ(Title(), "Pelto Tools Menu");
@@ -591,7 +595,8 @@ TEST_F(BulbTest, YellowBulbRunsTheCheckModallyWithoutAnotherAboutDialog) {
     ClassWatch about("QuorvaneAbout");
     {
         ClassWatch rss("QuorvaneRssCheck", [&](HWND) {
-            for (int i = 0; i < 500 && RssStatusOf(RssWindow()).rfind("Version", 0) != 0; ++i) ::Sleep(20);
+            for (const auto end = WorkDeadline(); Before(end) && RssStatusOf(RssWindow()).rfind("Version", 0) != 0;)
+                ::Sleep(20);
             status = RssStatusOf(RssWindow());
             busy = Shared().MenuBusy;
             topMost = TopMost();
@@ -622,7 +627,8 @@ TEST_F(BulbTest, YellowBulbCheckWithoutUpdateLeavesNoBulb) {
     LoadMenu();
     {
         ClassWatch rss("QuorvaneRssCheck", [](HWND) {
-            for (int i = 0; i < 500 && RssStatusOf(RssWindow()).rfind("Version", 0) != 0; ++i) ::Sleep(20);
+            for (const auto end = WorkDeadline(); Before(end) && RssStatusOf(RssWindow()).rfind("Version", 0) != 0;)
+                ::Sleep(20);
         });
         menu_->BulbYClick();
         EXPECT_TRUE(rss.Closed());

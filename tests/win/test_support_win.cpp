@@ -178,13 +178,15 @@ BOOL CALLBACK FindByCaptionProc(HWND hwnd, LPARAM param) {
 WindowCloser::WindowCloser(std::string captionStart, std::function<void()> beforeClose) {
     const DWORD process = ::GetCurrentProcessId();
     thread_ = std::thread([this, process, start = std::move(captionStart), beforeClose = std::move(beforeClose)] {
-        for (int i = 0; i < 1000 && !stop_; ++i) {
+        for (const auto end = WorkDeadline(); !stop_ && Before(end);) {
             FindByCaption find{start, process, nullptr};
             ::EnumWindows(&FindByCaptionProc, reinterpret_cast<LPARAM>(&find));
             if (find.found) {
                 beforeClose();
-                ::PostMessageA(find.found, WM_CLOSE, 0, 0);
+                // Noted first: the test's thread may see the window go
+                // before this thread runs again.
                 closed_ = true;
+                ::PostMessageA(find.found, WM_CLOSE, 0, 0);
                 return;
             }
             ::Sleep(20);

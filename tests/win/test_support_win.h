@@ -31,8 +31,18 @@ std::vector<std::string> FilesIn(const std::string& folder);
 // The folder of the running test program (bin/), where bin/fixtures lies.
 std::string TestBinFolder();
 
+// How long a test waits for real work (a request to the test server, a
+// background check, another process, a window that such work brings up)
+// before it gives up. A bound, never a measure: on a loaded machine the work
+// may take many times its usual time, and a passing test never waits it out.
+inline constexpr std::chrono::seconds kWorkBound{60};
+inline constexpr DWORD kWorkBoundMs = 60 * 1000;
+// When a wait for real work starting now gives up.
+inline std::chrono::steady_clock::time_point WorkDeadline() { return std::chrono::steady_clock::now() + kWorkBound; }
+inline bool Before(std::chrono::steady_clock::time_point deadline) { return std::chrono::steady_clock::now() < deadline; }
+
 // Runs pending messages until done() holds or timeout passes; true if it held.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWorkBound);
 
 // Answers the next message box of this process from another thread: waits
 // for a dialog with the caption, records its text and presses the button.

@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         about_.reset();
         ::SetEnvironmentVariableA("QV_MARKER", nullptr);
-        for (int i = 0; i < 15; ++i) {
+        for (const auto end = WorkDeadline(); Before(end);) {
             server().ReleaseHeld();
             if (WaitForBackgroundWork(1000)) break;
         }
@@ -74,8 +74,8 @@ protected:
         about_->cmdWebUpdate_Click();
         // One message at a time: what the result posts (the dialog's close
         // after an installer started) stays queued for the test to see.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (about_->UpdateChecking() && std::chrono::steady_clock::now() < end) {
+        const auto end = WorkDeadline();
+        while (about_->UpdateChecking() && Before(end)) {
             MSG msg;
             if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 ::Sleep(10);
@@ -99,7 +99,7 @@ protected:
     }
 
     bool InstallerRan() const {
-        return PumpUntil([this] { return !ReadBytes(marker_).empty(); }, std::chrono::seconds(10));
+        return PumpUntil([this] { return !ReadBytes(marker_).empty(); });
     }
 
     TestSettings settings_{"QuorvaneUpdateTest"};
@@ -308,7 +308,7 @@ TEST_F(UpdateCheckTest, ClosingTheDialogDuringTheDownloadDiscardsIt) {
     // Closes the dialog from outside once the download has begun.
     std::atomic<bool> stop{false};
     std::thread closer([&] {
-        for (int i = 0; i < 1000 && !stop; ++i) {
+        for (const auto end = WorkDeadline(); !stop && Before(end);) {
             const auto lines = server().Requests();
             if (std::find(lines.begin(), lines.end(), "/pkg/good.exe") != lines.end()) {
                 ::PostMessageA(dialog, WM_CLOSE, 0, 0);
@@ -318,13 +318,13 @@ TEST_F(UpdateCheckTest, ClosingTheDialogDuringTheDownloadDiscardsIt) {
         }
     });
     about_->cmdWebUpdate_Click();
-    EXPECT_TRUE(PumpUntil([this] { return about_->Hwnd() == nullptr; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(PumpUntil([this] { return about_->Hwnd() == nullptr; }));
     stop = true;
     closer.join();
     EXPECT_EQ(about_->Hwnd(), nullptr);
     EXPECT_EQ(Stored("UpdateChk"), "<none>");
     EXPECT_TRUE(boxes_.boxes.empty());
-    for (int i = 0; i < 15; ++i) {
+    for (const auto end = WorkDeadline(); Before(end);) {
         server().ReleaseHeld();
         if (WaitForBackgroundWork(1000)) break;
     }
@@ -352,7 +352,7 @@ TEST_F(UpdateCheckTest, UpdateNowInTheRssWindowInstallsTheUpdate) {
     Shared().MenuShown = true;
     frmGetRss window(rssEnv);
     ASSERT_TRUE(window.Load(nullptr, true));
-    ASSERT_TRUE(PumpUntil([&] { return !window.Checking(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !window.Checking(); }));
     EXPECT_EQ(reports, std::vector<bool>{true});
     window.cmdUpgrade_Click();
     EXPECT_TRUE(boxes_.boxes.empty());
