@@ -15,6 +15,7 @@
 #include "dialogs/global_options.h"
 #include "sage/company_data_win.h"
 #include "settings/settings.h"
+#include "ui/colours_win.h"
 
 namespace {
 
@@ -506,8 +507,9 @@ LRESULT frmPath::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND control = reinterpret_cast<HWND>(lParam);
         if (control == controls_[txtCompany] || control == controls_[txtVer]) {
             HDC dc = reinterpret_cast<HDC>(wParam);
-            ::SetBkColor(dc, kLightYellow);
-            return reinterpret_cast<LRESULT>(lightYellow_.get());
+            ::SetBkColor(dc, ThemeColour(kLightYellow, COLOR_WINDOW));
+            ::SetTextColor(dc, ThemeColour(RGB(0, 0, 0), COLOR_WINDOWTEXT));
+            return reinterpret_cast<LRESULT>(ThemeBrush(lightYellow_.get(), COLOR_WINDOW));
         }
         break;
     }
@@ -534,6 +536,7 @@ LRESULT frmPath::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         cmdCancel_Click();
         return 0;
     default:
+        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
     return BaseWindow::HandleMessage(message, wParam, lParam);

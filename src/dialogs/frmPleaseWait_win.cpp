@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/colours_win.h"
+
 namespace {
 
 constexpr char kClassName[] = "QuorvanePleaseWait";
@@ -76,14 +78,14 @@ LRESULT frmPleaseWait::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: {
         RECT r{};
         ::GetClientRect(Hwnd(), &r);
-        ::FillRect(reinterpret_cast<HDC>(wParam), &r, yellow_.get());
+        ::FillRect(reinterpret_cast<HDC>(wParam), &r, ThemeBrush(yellow_.get(), COLOR_WINDOW));
         return 1;
     }
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetTextColor(dc, kBlue);
-        ::SetBkColor(dc, kYellow);
-        return reinterpret_cast<LRESULT>(yellow_.get());
+        ::SetTextColor(dc, ThemeColour(kBlue, COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ThemeColour(kYellow, COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(ThemeBrush(yellow_.get(), COLOR_WINDOW));
     }
     case WM_TIMER:
         if (wParam == kTimerId) {

@@ -380,4 +380,21 @@ TEST_F(PathTest, NoQuikListHidesTheList) {
     EXPECT_EQ(Global("QuikListCount"), "1");
 }
 
+// The company and version boxes give up their light yellow in a high-contrast
+// theme, so the theme's text stays readable on them.
+TEST_F(PathTest, HighContrastDrawsTheCompanyBoxesInTheSystemsColours) {
+    Load();
+    const auto colours = [this] {
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        ::SendMessageA(dialog_->Hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                       reinterpret_cast<LPARAM>(Control(C::txtCompany)));
+        const std::pair<COLORREF, COLORREF> result{::GetBkColor(dc), ::GetTextColor(dc)};
+        ::DeleteDC(dc);
+        return result;
+    };
+    EXPECT_EQ(colours().first, RGB(255, 255, 192));
+    HighContrastScope contrast;
+    EXPECT_EQ(colours(), std::make_pair(HighContrastScope::kBackground, HighContrastScope::kText));
+}
+
 }  // namespace

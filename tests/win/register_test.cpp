@@ -63,6 +63,16 @@ protected:
         return "Addin1=Pelto Tools Menu," + TestBinFolder() + ",Quorvane.bmp,Quorvane.exe,-M,VAT,A16.bmp\r\n";
     }
 
+    // Files beside SAGE.INI other than the one the test saved away: what an
+    // earlier program's run left there is not this test's to count.
+    std::vector<std::string> OtherFiles() const {
+        std::vector<std::string> others;
+        for (const std::string& name : FilesIn(ini_.substr(0, ini_.find_last_of('\\'))))
+            if (_stricmp(name.c_str(), "SAGE.INI") != 0 && _stricmp(name.c_str(), "SAGE.INI.qvsaved") != 0)
+                others.push_back(name);
+        return others;
+    }
+
     std::string ini_;
     std::string windowsIni_;
 };
@@ -82,7 +92,7 @@ TEST_F(RegisterExe, InstallThenUninstallLeavesSageIniByteForByte) {
     EXPECT_EQ(ReadBytes(ini_), before);
     EXPECT_EQ(Run("--unregister"), 0) << "unregistering twice";
     EXPECT_EQ(ReadBytes(ini_), before);
-    EXPECT_EQ(FilesIn(ini_.substr(0, ini_.find_last_of('\\'))).size(), 1u) << "no temporary file is left";
+    EXPECT_EQ(OtherFiles(), std::vector<std::string>{}) << "no temporary file is left";
 }
 
 TEST_F(RegisterExe, UnregisterRemovesEveryOwnEntryAndRenumbers) {
@@ -117,7 +127,7 @@ TEST_F(RegisterExe, ExitCodesWhenSageIniCannotBeChanged) {
     EXPECT_EQ(Run("--register"), 5);
     ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(ini_), "[SFWADDINS]\r\nAddin1=" + kTool + "\r\n");
-    EXPECT_EQ(FilesIn(ini_.substr(0, ini_.find_last_of('\\'))).size(), 1u) << "no temporary file is left";
+    EXPECT_EQ(OtherFiles(), std::vector<std::string>{}) << "no temporary file is left";
 }
 
 TEST_F(RegisterExe, TheWindowsFolderIsUsedWhenTheSharedDataFolderHasNone) {
