@@ -1,10 +1,11 @@
 ; The Pelto Tools Menu's installer and uninstaller (NSIS 3, Modern UI 2).
-; Built by installer/CMakeLists.txt, which passes:
+; Built by installer/installer.cmake, which passes:
 ;   VERSION      the program's version, e.g. 1.0.0 (from src/resources/version.h)
 ;   BINDIR       the folder holding Quorvane.exe
 ;   DOCDIR       the folder holding Help.rtf and Eula.rtf
 ;   LICENCE      the agreement as the licence page shows it
 ;   ICON         the program's icon
+;   WIZARD       the picture beside the welcome and finish pages (164x314)
 ;   OUTFILE      the installer to write
 ;   SIGN         (optional) a command that signs the file named by its last argument
 ;
@@ -58,6 +59,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_ABORTWARNING
 
 !define MUI_WELCOMEPAGE_TEXT "Setup will install the Pelto Tools Menu ${VERSION}, the menu of Pelto's tools that Sage 50 Accounts shows among its add-ins.$\r$\n$\r$\nA Pelto Tools Menu that is running will be closed.$\r$\n$\r$\nClick Next to continue."
