@@ -482,7 +482,7 @@ TEST_F(HelpTest, PrintedPagesHoldTheChosenTextPageAfterPage) {
     if (!RichEditPrints(Control(frmHelp::rtbHelp))) GTEST_SKIP() << "this rich-text control does not print";
 
     viewer_->cmdPrint_Click();  // nothing selected: all of it
-    EXPECT_GT(printed_.pages.size(), 1u);
+    ASSERT_GT(printed_.pages.size(), 1u);
     const std::string all = printed_.AllText();
     for (const char* text : {"Alpha", "Paragraph 1 ", "Paragraph 300 ", "The end."})
         EXPECT_NE(all.find(text), std::string::npos) << text;

@@ -122,6 +122,11 @@ protected:
         }
         return rows;
     }
+    // The first row's text; an empty list fails the check instead of crashing.
+    std::string FirstRow() const {
+        const std::vector<std::string> rows = Rows();
+        return rows.empty() ? "<the list is empty>" : rows.front();
+    }
 
     void Key(WPARAM key) {
         ::SendMessageA(List(), WM_KEYDOWN, key, 0);
@@ -237,11 +242,11 @@ TEST_F(MenuTest, OnlyAnExactYStartsPinned) {
 TEST_F(MenuTest, RightButtonOnTheTitleRereadsEveryDescription) {
     MRegistry::SaveProgramSetting("STOCKIMPORTER.EXE", "Cached words");
     LoadStandardMenu();
-    EXPECT_EQ(Rows().front(), "Cached words");
+    EXPECT_EQ(FirstRow(), "Cached words");
     menu_->TitleMouseUp(1);
-    EXPECT_EQ(Rows().front(), "Cached words");
+    EXPECT_EQ(FirstRow(), "Cached words");
     menu_->TitleMouseUp(2);
-    EXPECT_EQ(Rows().front(), "Stock Importer - import stock records from CSV");
+    EXPECT_EQ(FirstRow(), "Stock Importer - import stock records from CSV");
     EXPECT_EQ(WindowText(Control(frmMain::lblMenu)), "Pelto Tools Menu");
     EXPECT_EQ(MRegistry::GetUserSetting("STOCKIMPORTER.EXE", ""), "Stock Importer - import stock records from CSV");
 }
@@ -729,10 +734,10 @@ TEST_F(MenuTest, F5RefreshesAsTheTitleDoesUnlessAModalWindowIsUp) {
     LoadStandardMenu();
     Shared().MenuBusy = true;
     Key(VK_F5);
-    EXPECT_EQ(Rows().front(), "Cached words");
+    EXPECT_EQ(FirstRow(), "Cached words");
     Shared().MenuBusy = false;
     Key(VK_F5);
-    EXPECT_EQ(Rows().front(), "Stock Importer - import stock records from CSV");
+    EXPECT_EQ(FirstRow(), "Stock Importer - import stock records from CSV");
     EXPECT_EQ(WindowText(Control(frmMain::lblMenu)), "Pelto Tools Menu");
 }
 
