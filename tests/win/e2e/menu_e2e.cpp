@@ -21,23 +21,8 @@ using e2e::Check;
 using e2e::ReadAll;
 using e2e::WriteAll;
 
-struct FindMenu {
-    DWORD process;
-    HWND window;
-};
-
-BOOL CALLBACK FindMenuProc(HWND hwnd, LPARAM param) {
-    auto* find = reinterpret_cast<FindMenu*>(param);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(hwnd, &process);
-    char className[64] = {};
-    ::GetClassNameA(hwnd, className, sizeof(className));
-    if (process == find->process && std::string(className) == "QuorvaneMenu" && ::IsWindowVisible(hwnd)) {
-        find->window = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
+// The visible menu window of the process, or nullptr.
+HWND MenuOf(DWORD process) { return e2e::FindProcessWindow(process, "QuorvaneMenu"); }
 
 // List view messages that carry pointers need the memory in the list's own
 // process.
@@ -142,9 +127,7 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
         ::EnumWindows(&FindCaptionProc, reinterpret_cast<LPARAM>(&agreement));
     }
     Check(agreement.window != nullptr, "the agreement is shown first");
-    FindMenu menu{info.dwProcessId, nullptr};
-    ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&menu));
-    Check(menu.window == nullptr, "no menu before the agreement is accepted");
+    Check(MenuOf(info.dwProcessId) == nullptr, "no menu before the agreement is accepted");
     if (agreement.window) ::PostMessageA(agreement.window, WM_CLOSE, 0, 0);
     // Closing it unticked is confirmed first: the program cannot be used without it.
     HWND box = nullptr;
@@ -161,9 +144,7 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
     bool exited = false;
     for (int i = 0; i < 150 && !exited; ++i) {
         exited = ::WaitForSingleObject(info.hProcess, 100) == WAIT_OBJECT_0;
-        FindMenu later{info.dwProcessId, nullptr};
-        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&later));
-        menuSeen = menuSeen || later.window != nullptr;
+        menuSeen = menuSeen || MenuOf(info.dwProcessId) != nullptr;
     }
     Check(exited, "closing the agreement unticked ends the program");
     Check(!menuSeen, "without showing the menu");
@@ -174,36 +155,21 @@ void AgreementComesFirst(const std::string& root, const std::string& programBin)
 }
 
 struct Started {
-    PROCESS_INFORMATION info{};
+    HANDLE process = nullptr;
     HWND menu = nullptr;
 };
 
-// Starts Quorvane.exe -M and waits for its menu window.
+// Starts Quorvane.exe -M and waits for its menu window (none when the
+// program ends first); e2e::Finish ends it.
 Started StartMenu(const std::string& root) {
     Started started;
-    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
-    STARTUPINFOA startup{sizeof(startup)};
-    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
-                          &started.info))
-        return started;
-    FindMenu find{started.info.dwProcessId, nullptr};
-    for (int i = 0; i < 300 && !find.window; ++i) {
-        if (::WaitForSingleObject(started.info.hProcess, 100) == WAIT_OBJECT_0) break;
-        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
-    }
-    started.menu = find.window;
+    started.process = e2e::Start("\"" + root + "\\Quorvane\\Quorvane.exe\" -M", root);
+    if (!started.process) return started;
+    const DWORD id = ::GetProcessId(started.process);
+    e2e::WaitUntil([&] {
+        return (started.menu = MenuOf(id)) != nullptr || ::WaitForSingleObject(started.process, 0) == WAIT_OBJECT_0;
+    }, 30000);
     return started;
-}
-
-// Waits for the process to end and gives its exit code; ends it (code 999
-// reported) when it does not end in time.
-DWORD EndOf(Started& started, DWORD waitMs) {
-    DWORD code = 999;
-    if (::WaitForSingleObject(started.info.hProcess, waitMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(started.info.hProcess, &code);
-    else ::TerminateProcess(started.info.hProcess, 1);
-    ::CloseHandle(started.info.hThread);
-    ::CloseHandle(started.info.hProcess);
-    return code;
 }
 
 // Settings of the wrong type, left by another program or an administrator,
@@ -239,13 +205,13 @@ void NumericPinStillOpensTheMenu(const std::string& root) {
         Check(started.menu != nullptr, std::string(c.name) + ": the menu appeared");
         if (started.menu) {
             HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
-            Check(ReadRows(started.info.hProcess, list).size() == 2, "with its tools");
+            Check(ReadRows(started.process, list).size() == 2, "with its tools");
             // The pin shown is the one that pins: the menu is unpinned.
             Check(::IsWindowVisible(::GetDlgItem(started.menu, 101)) && !::IsWindowVisible(::GetDlgItem(started.menu, 100)),
                   "unpinned");
             ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
         }
-        Check(EndOf(started, 15000) == 0, "closed with WM_CLOSE: exit code 0");
+        Check(e2e::Finish(started.process, 15000) == 0, "closed with WM_CLOSE: exit code 0");
         for (const Value& v : c.values) ::RegDeleteKeyValueA(v.root, v.path, v.name);
     }
     ::RegSetKeyValueA(HKEY_CURRENT_USER, user, "PinMenu", REG_SZ, "N", 2);
@@ -265,32 +231,28 @@ void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::stri
     Started first = StartMenu(root);
     Check(first.menu != nullptr, "the first menu appeared");
     if (!first.menu) {
-        EndOf(first, 0);
+        e2e::Finish(first.process, 0);
         return;
     }
     HWND list = ::FindWindowExA(first.menu, nullptr, WC_LISTVIEWA, nullptr);
-    Check(ReadRows(first.info.hProcess, list).size() == 2, "with two tools");
+    Check(ReadRows(first.process, list).size() == 2, "with two tools");
     WriteAll(ini, "[SFWADDINS]\r\nAddin1=Pelto Stock Importer," + root +
                       "\\Tools\\StockImporter,s.bmp,StockImporter.exe,-stock,VAT,a16.bmp\r\n");
 
-    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
-    STARTUPINFOA startup{sizeof(startup)};
-    Started second;
-    Check(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
-                           &second.info) != 0,
-          "a second Quorvane.exe -M started");
-    Check(EndOf(second, 15000) == 0, "the second start ended with exit code 0");
+    HANDLE second = e2e::Start("\"" + root + "\\Quorvane\\Quorvane.exe\" -M", root);
+    Check(second != nullptr, "a second Quorvane.exe -M started");
+    Check(e2e::Finish(second, 15000) == 0, "the second start ended with exit code 0");
     std::size_t rows = 0;
     for (int i = 0; i < 50 && rows != 1; ++i) {
         ::Sleep(100);
-        rows = ReadRows(first.info.hProcess, list).size();
+        rows = ReadRows(first.process, list).size();
     }
     Check(rows == 1, "the open menu read its list again: " + std::to_string(rows) + " row(s)");
     int menus = 0;
     ::EnumWindows(&CountMenusProc, reinterpret_cast<LPARAM>(&menus));
     Check(menus == 1, "one menu on the screen: " + std::to_string(menus));
     ::PostMessageA(first.menu, WM_CLOSE, 0, 0);
-    Check(EndOf(first, 15000) == 0, "the first menu closed with exit code 0");
+    Check(e2e::Finish(first.process, 15000) == 0, "the first menu closed with exit code 0");
     WriteAll(ini, before);
 }
 
@@ -302,7 +264,7 @@ void CloseWhileAboutIsOpenEndsTheProgram(const std::string& root) {
     if (started.menu) {
         HWND logo = ::GetDlgItem(started.menu, 107);
         ::PostMessageA(logo, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
-        FindCaption about{started.info.dwProcessId, "About ", nullptr};
+        FindCaption about{::GetProcessId(started.process), "About ", nullptr};
         for (int i = 0; i < 100 && !about.window; ++i) {
             ::Sleep(100);
             ::EnumWindows(&FindCaptionProc, reinterpret_cast<LPARAM>(&about));
@@ -310,27 +272,20 @@ void CloseWhileAboutIsOpenEndsTheProgram(const std::string& root) {
         Check(about.window != nullptr, "the About box opened");
         ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
     }
-    Check(EndOf(started, 15000) == 0, "WM_CLOSE to the menu under the About box: exit code 0");
+    Check(e2e::Finish(started.process, 15000) == 0, "WM_CLOSE to the menu under the About box: exit code 0");
 }
 
 // The keyboard alone: the Menu key opens the context menu under the selected
 // row, and its default item starts that row's tool.
 void KeyboardStartsATool(const std::string& root, const std::string& marker) {
     ::DeleteFileA(marker.c_str());
-    std::string command = "\"" + root + "\\Quorvane\\Quorvane.exe\" -M";
-    STARTUPINFOA startup{sizeof(startup)};
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
-                          &info)) {
+    const Started started = StartMenu(root);
+    if (!started.process) {
         Check(false, "Quorvane.exe -M started for the keyboard");
         return;
     }
-    FindMenu find{info.dwProcessId, nullptr};
-    for (int i = 0; i < 300 && !find.window; ++i) {
-        ::Sleep(100);
-        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
-    }
-    HWND list = find.window ? ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
+    const DWORD id = ::GetProcessId(started.process);
+    HWND list = started.menu ? ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
     Check(list != nullptr, "the menu appeared for the keyboard");
     HWND popup = nullptr;
     if (list) {
@@ -344,14 +299,14 @@ void KeyboardStartsATool(const std::string& root, const std::string& marker) {
             popup = ::FindWindowA("#32768", nullptr);
             DWORD owner = 0;
             if (popup) ::GetWindowThreadProcessId(popup, &owner);
-            if (owner != info.dwProcessId || !::IsWindowVisible(popup)) popup = nullptr;
+            if (owner != id || !::IsWindowVisible(popup)) popup = nullptr;
         }
     }
     Check(popup != nullptr, "the Menu key opened the context menu");
     if (popup) {
         RECT menuRect{};
         ::GetWindowRect(popup, &menuRect);
-        const RECT row = RowRect(info.hProcess, list, 1);
+        const RECT row = RowRect(started.process, list, 1);
         POINT below{row.left, row.bottom};
         ::ClientToScreen(list, &below);
         Check(std::abs(menuRect.top - below.y) <= 4, "under the selected row");
@@ -364,11 +319,7 @@ void KeyboardStartsATool(const std::string& root, const std::string& marker) {
         }
         Check(text.find("BatchInvoicer.exe") != std::string::npos, "Start ran the selected tool: " + text);
     }
-    const bool exited = ::WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
-    Check(exited, "the unpinned menu ended after the keyboard start");
-    if (!exited) ::TerminateProcess(info.hProcess, 1);
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
+    Check(e2e::Finish(started.process, 15000) == 0, "the unpinned menu ended after the keyboard start");
 }
 
 }  // namespace
@@ -415,21 +366,18 @@ int main(int argc, char** argv) {
     Check(started, "Quorvane.exe -M started");
     if (!started) return 1;
 
-    FindMenu find{info.dwProcessId, nullptr};
-    for (int i = 0; i < 300 && !find.window; ++i) {
-        ::Sleep(100);
-        ::EnumWindows(&FindMenuProc, reinterpret_cast<LPARAM>(&find));
-    }
-    Check(find.window != nullptr, "the menu window appeared");
-    if (find.window) {
+    HWND menu = nullptr;
+    e2e::WaitUntil([&] { return (menu = MenuOf(info.dwProcessId)) != nullptr; }, 30000);
+    Check(menu != nullptr, "the menu window appeared");
+    if (menu) {
         // The window shows a moment before it joins the top-most band.
         bool topMost = false;
         for (int i = 0; i < 50 && !topMost; ++i) {
-            topMost = (::GetWindowLongA(find.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            topMost = (::GetWindowLongA(menu, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
             if (!topMost) ::Sleep(100);
         }
         Check(topMost, "the menu is top-most");
-        HWND list = ::FindWindowExA(find.window, nullptr, WC_LISTVIEWA, nullptr);
+        HWND list = ::FindWindowExA(menu, nullptr, WC_LISTVIEWA, nullptr);
         const std::vector<std::string> rows = ReadRows(info.hProcess, list);
         Check(rows == std::vector<std::string>{"Stock Importer - import stock records from CSV",
                                                "Batch Invoicer - print and e-mail invoices in bulk"},
