@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/library_win.h"
+#include "e2e/e2e_support.h"
 #include "test_support_win.h"
 
 namespace {
@@ -42,21 +43,7 @@ protected:
     // Runs the program with the argument; its exit code, or -1 when it did
     // not end by itself (it would have shown a window and waited).
     static int Run(const std::string& argument) {
-        std::string command = "\"" + TestBinFolder() + "\\Quorvane.exe\" " + argument;
-        STARTUPINFOA startup{sizeof(startup)};
-        PROCESS_INFORMATION info{};
-        if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-            return -2;
-        DWORD code = static_cast<DWORD>(-1);
-        if (::WaitForSingleObject(info.hProcess, kWorkBoundMs) == WAIT_OBJECT_0) {
-            ::GetExitCodeProcess(info.hProcess, &code);
-        } else {
-            ::TerminateProcess(info.hProcess, 1);
-            ::WaitForSingleObject(info.hProcess, 5000);
-        }
-        ::CloseHandle(info.hThread);
-        ::CloseHandle(info.hProcess);
-        return static_cast<int>(code);
+        return e2e::Run("\"" + TestBinFolder() + "\\Quorvane.exe\" " + argument, kWorkBoundMs);
     }
 
     static std::string OwnLine() {
