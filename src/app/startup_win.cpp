@@ -117,7 +117,9 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
             RunSageRegistration(registering ? SageRegistration::Register : SageRegistration::Unregister, FindSageIni(),
                                 ProgramFolder());
         LogLine(std::string(registering ? "Register" : "Unregister") + ": exit code " +
-                std::to_string(static_cast<int>(result)));
+                std::to_string(static_cast<int>(result)) + ", " +
+                DescribeRegistrationResult(registering ? SageRegistration::Register : SageRegistration::Unregister,
+                                           result));
         if (SUCCEEDED(ole)) ::OleUninitialize();
         return static_cast<int>(result);
     }

@@ -257,3 +257,20 @@ void StartEmail(std::string_view address, HWND owner) {
     if (trimmed.empty()) return;
     ::ShellExecuteA(owner, "open", MailtoUrl(trimmed).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+std::string WindowsErrorText(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = "error " + std::to_string(code);
+    if (length && text) {
+        std::string message(text, length);
+        while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
+                                    message.back() == '.'))
+            message.pop_back();
+        if (!message.empty()) result += ": " + message;
+    }
+    if (text) ::LocalFree(text);
+    return result;
+}

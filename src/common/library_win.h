@@ -41,6 +41,9 @@ bool WriteTextFileInPlaceIfUnchanged(const std::string& path, std::string_view e
 
 bool FileExists(const std::string& path);
 
+// "error <code>: <Windows' own text for it>", for the diagnostic log.
+std::string WindowsErrorText(DWORD code);
+
 // "COMMON_APPDATA", "APPDATA", "LOCAL_APPDATA", "PROGRAM_FILES", "WINDOWS",
 // "SYSTEM"; empty when unknown or not found.
 std::string GetSpecialFolderPath(std::string_view folderName);

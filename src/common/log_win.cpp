@@ -45,9 +45,24 @@ void AppendLine(const std::string& path, std::size_t maxBytes, std::string_view 
 
 }  // namespace
 
+namespace {
+// Kept apart from the sink for LogLineWithoutLock.
+std::string& FileLogPath() {
+    static std::string path;
+    return path;
+}
+std::size_t fileLogMaxBytes = 0;
+}  // namespace
+
 void StartFileLog(const std::string& path, std::size_t maxBytes) {
     if (path.empty()) return;
+    FileLogPath() = path;
+    fileLogMaxBytes = maxBytes;
     const auto slash = path.find_last_of('\\');
     if (slash != std::string::npos) ::SHCreateDirectoryExA(nullptr, path.substr(0, slash).c_str(), nullptr);
     SetLogSink([path, maxBytes](std::string_view line) { AppendLine(path, maxBytes, line); });
+}
+
+void LogLineWithoutLock(std::string_view line) {
+    if (!FileLogPath().empty()) AppendLine(FileLogPath(), fileLogMaxBytes, line);
 }

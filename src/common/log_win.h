@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 // %LOCALAPPDATA%\Pelto\Quorvane\Quorvane.log, or empty when that folder is unknown.
 std::string DefaultLogPath();
@@ -8,3 +9,7 @@ std::string DefaultLogPath();
 // time and the process id, appended; past maxBytes the oldest part is dropped
 // so the file keeps about half of it.
 void StartFileLog(const std::string& path, std::size_t maxBytes = 256 * 1024);
+
+// Appends to the file log without the lock that LogLine takes: for the crash
+// handler, whose faulting thread may hold it.
+void LogLineWithoutLock(std::string_view line);

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <exception>
 
+#include "common/late_load_win.h"
 #include "common/library_win.h"
+#include "common/log.h"
 #include "common/shared_values.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
@@ -31,8 +33,8 @@ constexpr UINT_PTR kStripTool = 1;
 // the life of the process, as windows of its class may outlive any viewer.
 const char* RichEditClass() {
     static const char* const name = [] {
-        if (::LoadLibraryA("msftedit.dll")) return "RICHEDIT50W";
-        if (::LoadLibraryA("riched20.dll")) return "RichEdit20A";
+        if (LoadSystemLibrary("msftedit.dll")) return "RICHEDIT50W";
+        if (LoadSystemLibrary("riched20.dll")) return "RichEdit20A";
         return "";
     }();
     return name;
@@ -377,7 +379,9 @@ void frmHelp::Unload() {
         if (::SendMessageA(controls_[chkAgree], BM_GETCHECK, 0, 0) == BST_CHECKED) {
             // Not recorded: the agreement is simply shown again next time.
             MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kEulaAcceptedSetting, eulaFingerprint_);
+            LogLine("Licence agreement accepted");
         } else {
+            LogLine("Licence agreement declined: the program ends");
             Shared().EndRequested = true;
         }
     }

@@ -228,6 +228,7 @@ void frmMain::BuildToolList(bool refresh) {
     sageIniPath_ = FindSageIni();
     SettingsDescriptionSource source;
     const ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
+    LogAddinsNotListed(tools.notListed);
 
     // Measured in the list's font, as the hidden sizing label would be; the
     // list repaints once, after the last row.
@@ -473,7 +474,12 @@ void frmMain::ItemClick(int item) {
 bool frmMain::RunProgram(const std::string& file, const std::string& parameters, const std::string& directory) {
     const auto result = reinterpret_cast<INT_PTR>(
         ::ShellExecuteA(nullptr, "Open", file.c_str(), parameters.c_str(), directory.c_str(), SW_SHOWNORMAL));
-    if (result > 32) return true;
+    const DWORD error = ::GetLastError();
+    if (result > 32) {
+        LogLine("Started tool: " + file);
+        return true;
+    }
+    LogLine("Could not start tool " + file + ": " + WindowsErrorText(error ? error : static_cast<DWORD>(result)));
     // Owned by the menu so the box cannot fall behind the top-most window.
     ::MessageBoxA(Hwnd(), ("Failed to run program " + file).c_str(), ProgramTitle(), MB_OK);
     return false;

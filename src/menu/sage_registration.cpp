@@ -66,3 +66,19 @@ RegistrationPlan PlanRegistration(SageRegistration what, SageIniState state, std
     return what == SageRegistration::Register ? PlanRegister(state, fileBytes, programFolder)
                                               : PlanUnregister(state, fileBytes);
 }
+
+std::string DescribeRegistrationResult(SageRegistration what, RegistrationResult result) {
+    const bool registering = what == SageRegistration::Register;
+    switch (result) {
+    case RegistrationResult::Done:
+        return registering ? "SAGE.INI lists the menu first" : "SAGE.INI lists no entry of the menu";
+    case RegistrationResult::NoSageIni:
+        return "no SAGE.INI was found";
+    case RegistrationResult::LeftAlone:
+        return registering ? "SAGE.INI was left alone: it could not be read, is not plain text, or ends after its header"
+                           : "SAGE.INI was left alone: it could not be read or is not plain text";
+    case RegistrationResult::WriteFailed:
+        return "SAGE.INI could not be written, or changed meanwhile; it keeps its old content";
+    }
+    return "unknown result";
+}

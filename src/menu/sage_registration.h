@@ -28,3 +28,6 @@ struct RegistrationPlan {
 // rewrite of a start of the menu; --unregister takes every own entry out.
 RegistrationPlan PlanRegistration(SageRegistration what, SageIniState state, std::string_view fileBytes,
                                   std::string_view programFolder);
+
+// What a result means, in words for the diagnostic log beside its exit code.
+std::string DescribeRegistrationResult(SageRegistration what, RegistrationResult result);

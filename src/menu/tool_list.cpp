@@ -1,5 +1,7 @@
 #include "menu/tool_list.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <exception>
 
 #include "common/library.h"
@@ -132,7 +134,7 @@ ToolList BuildToolListData(const ToolListInput& input, DescriptionSource& source
     result.scanned = true;
     for (const AddinLine& line : section.lines)
         if (line.listed) result.items.push_back({Describe(line.record, input.refresh, source), line.record});
-        else LogLine("Add-in not listed, its last bitmap field is not a16.bmp: " + GetField(line.record, 1, ","));
+        else result.notListed.push_back(GetField(line.record, 1, ","));
 
     if (rewritable) {
         result.newText = WriteAddinSection(section, input.programFolder);
@@ -144,4 +146,20 @@ ToolList BuildToolListData(const ToolListInput& input, DescriptionSource& source
         }
     }
     return result;
+}
+
+std::string AddinNamesFingerprint(const std::vector<std::string>& names) {
+    // FNV-1a over the names and their separators: no name can run into the next.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const std::string& name : names) {
+        for (const char c : name) mix(static_cast<unsigned char>(c));
+        mix(0);
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%zu:%016llx", names.size(), static_cast<unsigned long long>(hash));
+    return text;
 }

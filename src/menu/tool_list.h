@@ -63,9 +63,15 @@ struct ToolList {
     bool scanned = false;
     SectionWrite write = SectionWrite::NoFile;
     std::string newText;  // with SectionWrite::Write only
+    // The names of the add-ins that are not the maker's tools, in file order.
+    std::vector<std::string> notListed;
 };
 
 ToolList BuildToolListData(const ToolListInput& input, DescriptionSource& source);
+
+// A short text that changes whenever the names change (order included): the
+// log names the add-ins left out only when they differ from the last start's.
+std::string AddinNamesFingerprint(const std::vector<std::string>& names);
 
 // Whether a tool's description may be cached under its program name: only
 // names with a file extension, which no setting of the program has.

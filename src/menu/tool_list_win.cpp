@@ -3,6 +3,7 @@
 #include "common/library_win.h"
 #include "common/log.h"
 #include "menu/version_info_win.h"
+#include "settings/settings.h"
 
 ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& programFolder, bool refresh,
                          DescriptionSource& source) {
@@ -42,4 +43,11 @@ ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& prog
         LogLine(std::string("SAGE.INI not rewritten: ") + SectionWriteReason(run.list.write));
     }
     return run;
+}
+
+void LogAddinsNotListed(const std::vector<std::string>& names) {
+    const std::string fingerprint = AddinNamesFingerprint(names);
+    if (MRegistry::ReadSettingOr(MRegistry::Scope::User, kAddinsNotListedKey, "") == fingerprint) return;
+    for (const std::string& name : names) LogLine("Add-in not listed, its last bitmap field is not a16.bmp: " + name);
+    MRegistry::SaveSettingOrLog(MRegistry::Scope::User, kAddinsNotListedKey, fingerprint);
 }

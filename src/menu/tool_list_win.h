@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "menu/tool_list.h"
 
@@ -19,3 +20,11 @@ struct ToolListRun {
 // changed or vanished after it was read.
 ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& programFolder, bool refresh,
                          DescriptionSource& source);
+
+// The user setting holding AddinNamesFingerprint of the last start's add-ins
+// left out of the menu.
+inline constexpr const char* kAddinsNotListedKey = "AddinsNotListed";
+
+// Logs the add-ins left out of the menu, but only when they differ from those
+// of the user's last start: support learns of a change, not every start.
+void LogAddinsNotListed(const std::vector<std::string>& names);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/late_load_win.h"
+
 namespace {
 
 constexpr UINT kMaxDepth = 32;
@@ -16,14 +18,10 @@ constexpr UINT kMaxDepth = 32;
 using CreateXmlReaderFn = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
 
 // XmlLite ships with Windows but MinGW has no import library for it: the
-// function is taken from the system folder's copy, never from beside the
-// program.
+// function is taken from the system folder's copy.
 CreateXmlReaderFn XmlReaderFactory() {
     static const CreateXmlReaderFn factory = [] {
-        char folder[MAX_PATH] = {};
-        const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return CreateXmlReaderFn{};
-        const HMODULE module = ::LoadLibraryA((std::string(folder) + "\\xmllite.dll").c_str());
+        const HMODULE module = LoadSystemLibrary("xmllite.dll");
         if (!module) return CreateXmlReaderFn{};
         return reinterpret_cast<CreateXmlReaderFn>(reinterpret_cast<void*>(::GetProcAddress(module, "CreateXmlReader")));
     }();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "common/late_load_win.h"
+
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x4143;  // 'AC'
@@ -19,7 +21,7 @@ struct Oleacc {
 const Oleacc& OleaccFunctions() {
     static const Oleacc functions = [] {
         Oleacc f;
-        if (HMODULE module = ::LoadLibraryA("oleacc.dll")) {
+        if (HMODULE module = LoadSystemLibrary("oleacc.dll")) {
             f.createStd = reinterpret_cast<decltype(f.createStd)>(
                 reinterpret_cast<void*>(::GetProcAddress(module, "CreateStdAccessibleObject")));
             f.lresultFromObject = reinterpret_cast<decltype(f.lresultFromObject)>(

@@ -267,17 +267,28 @@ TEST(BuildToolListData, RealProgramNamesKeepTheirCacheUnderTheSameKey) {
     EXPECT_TRUE(source.opened.empty());
 }
 
-TEST(BuildToolListData, TheLogSaysWhichAddinsAreLeftOutAndWhichAreNotCached) {
+TEST(BuildToolListData, NamesTheAddinsLeftOutAndLogsThoseNotCached) {
     CapturedLog log;
     FakeSource source;
-    Build("[SFWADDINS]\r\n"
-          "Addin1=Acme Labels,C:\\Acme,a.bmp,Labels.exe,,CAT,o16.bmp\r\n"
-          "Addin2=Odd Tool,C:\\T,t.bmp,UpdateHost,,VAT,a16.bmp\r\n",
-          source);
+    const ToolList list = Build("[SFWADDINS]\r\n"
+                                "Addin1=Acme Labels,C:\\Acme,a.bmp,Labels.exe,,CAT,o16.bmp\r\n"
+                                "Addin2=Odd Tool,C:\\T,t.bmp,UpdateHost,,VAT,a16.bmp\r\n"
+                                "Addin3=Report Pack,C:\\R,r.bmp,Report.exe,,VAT,\r\n",
+                                source);
+    // Whether they are logged depends on the last start's: the caller's to say.
+    EXPECT_EQ(list.notListed, (std::vector<std::string>{"Acme Labels", "Report Pack"}));
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{
-                               "Add-in not listed, its last bitmap field is not a16.bmp: Acme Labels",
                                "Description not cached for \"Odd Tool\": its program \"UpdateHost\" has no file extension",
                            }));
+}
+
+TEST(AddinNamesFingerprint, ChangesWithAnyNameTheirOrderOrHowTheySplit) {
+    using Names = std::vector<std::string>;
+    const std::string base = AddinNamesFingerprint({"Acme Labels", "Report Pack"});
+    EXPECT_EQ(base, AddinNamesFingerprint({"Acme Labels", "Report Pack"}));
+    for (const Names& other : {Names{"Report Pack", "Acme Labels"}, Names{"Acme Labels"}, Names{"Acme LabelsReport Pack"},
+                               Names{"Acme Labels", "Report Pack", ""}, Names{"acme labels", "Report Pack"}, Names{}})
+        EXPECT_NE(AddinNamesFingerprint(other), base) << other.size();
 }
 
 }  // namespace

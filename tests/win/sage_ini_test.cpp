@@ -13,6 +13,7 @@
 #include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"
 #include "../common/log_capture.h"
+#include "dialog_support_win.h"
 #include "test_support_win.h"
 
 namespace {
@@ -291,6 +292,26 @@ TEST(LoadToolList, TheLogNamesTheFileAndWhetherItWasRewritten) {
     CapturedLog again;
     EXPECT_FALSE(LoadToolList(ini, "C:\\Pelto\\Menu", false, source).written);
     EXPECT_EQ(again.With("SAGE.INI not rewritten: nothing in it would change").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Support hears of add-ins left out of the menu when they change, not at
+// every start and refresh.
+TEST(LogAddinsNotListed, LogsOnlyWhenTheAddinsLeftOutChange) {
+    dialog_test::TestSettings settings("QvNotListed");
+    const auto logged = [](const std::vector<std::string>& names) {
+        CapturedLog log;
+        LogAddinsNotListed(names);
+        return log.Lines().size();
+    };
+    EXPECT_EQ(logged({"Acme Labels", "Report Pack"}), 2u);
+    EXPECT_EQ(logged({"Acme Labels", "Report Pack"}), 0u);
+    EXPECT_EQ(logged({"Acme Labels"}), 1u);
+    EXPECT_EQ(logged({}), 0u);
+    EXPECT_EQ(logged({"Acme Labels"}), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -130,8 +131,61 @@ inline HANDLE Start(const std::string& commandLine, const std::string& folder = 
     return info.hProcess;
 }
 
+// The program's diagnostic log in this prefix.
+inline std::string ProgramLogPath() { return ShellFolder(CSIDL_LOCAL_APPDATA) + "\\Pelto\\Quorvane\\Quorvane.log"; }
+
+// The lines that the process wrote to the program's log since its start line
+// (a process id of an earlier run may have been used again), without their
+// time and id.
+inline std::vector<std::string> LogLinesOf(DWORD process) {
+    const std::string log = ReadAll(ProgramLogPath());
+    const std::string tag = "[" + std::to_string(process) + "] ";
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t tagAt = line.find(tag);
+        if (tagAt == std::string::npos || tagAt > 20) continue;
+        line.erase(0, tagAt + tag.size());
+        if (line.rfind("Start: ", 0) == 0) lines.clear();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+inline bool Logged(DWORD process, const std::string& part) {
+    for (const std::string& line : LogLinesOf(process))
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Notes the late-loaded functions the process reached (its "Loaded late:"
+// lines) in late-imports-reached.txt beside this test program, which the test
+// late_imports_reached holds against the shipped exe's delay-load table.
+inline void RecordLateImports(DWORD process) {
+    std::string reached;
+    for (const std::string& line : LogLinesOf(process))
+        if (line.rfind("Loaded late: ", 0) == 0) reached += line.substr(13) + "\n";
+    if (reached.empty()) return;
+    char self[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string record(self);
+    record = record.substr(0, record.find_last_of('\\') + 1) + "late-imports-reached.txt";
+    HANDLE file = ::CreateFileA(record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, reached.data(), static_cast<DWORD>(reached.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
 // Waits for the process to end; its exit code, or -1 when it did not end in
-// time (it is then ended) or could not be started.
+// time (it is then ended) or could not be started. The late-loaded functions
+// it reached are recorded.
 inline int Finish(HANDLE process, DWORD timeoutMs) {
     if (!process) return -1;
     DWORD code = static_cast<DWORD>(-1);
@@ -141,6 +195,7 @@ inline int Finish(HANDLE process, DWORD timeoutMs) {
         ::TerminateProcess(process, 1);
         ::WaitForSingleObject(process, 5000);
     }
+    RecordLateImports(::GetProcessId(process));
     ::CloseHandle(process);
     return static_cast<int>(code);
 }

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+// Turns a fault that nothing handles (an access violation, a stack overflow,
+// std::terminate) into a crash report instead of a silent end: a minidump
+// under %LOCALAPPDATA%\Pelto\Quorvane\Crashes (the newest few are kept), a
+// line in the diagnostic log, a message box saying where the report is, and
+// exit code 9, as for any other unexpected error.
+void InstallCrashReporter();
+
+// The folder the reports go to; empty when the profile has no local folder.
+std::string CrashReportFolder();
