@@ -71,7 +71,12 @@ public:
     void StoreDescription(const std::string& key, const std::string& description) override {
         MRegistry::SaveSettingOrLog(MRegistry::Scope::Program, key, description);
     }
-    std::string ProgramComments(const std::string& path) override { return GetFileComments(path); }
+    std::string ProgramComments(const std::string& path) override {
+        // Between the tools' files the please-wait notice keeps its timer.
+        if (wait) wait->LetMessagesRun();
+        return GetFileComments(path);
+    }
+    PleaseWait* wait = nullptr;
 };
 
 std::string UpdateTooltip() {
@@ -220,13 +225,14 @@ void frmMain::CreateControls() {
     ::SetFocus(list);
 }
 
-void frmMain::BuildToolList(bool refresh) {
+void frmMain::BuildToolList(bool refresh, PleaseWait* wait) {
     HWND list = controls_[lviMenu];
     ListView_DeleteAllItems(list);
     records_.clear();
 
     sageIniPath_ = FindSageIni();
     SettingsDescriptionSource source;
+    source.wait = wait;
     const ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
 
     // Measured in the list's font, as the hidden sizing label would be; the
@@ -429,7 +435,7 @@ void frmMain::TitleMouseUp(int button) {
         // takes a while once there are a good many of them.
         std::optional<PleaseWait> wait;
         if (records_.size() >= kPleaseWaitTools) wait.emplace(Hwnd());
-        BuildToolList(true);
+        BuildToolList(true, wait ? &*wait : nullptr);
     }
     SetTitle(kTitle);
     refreshing_ = false;
