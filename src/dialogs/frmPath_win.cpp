@@ -205,6 +205,8 @@ bool frmPath::Load(HWND owner) {
 
     SetClientSize(Hwnd(), Twips(kClientWidth, dpi_), Twips(showList_ ? kClientHeight : kClientHeightNoList, dpi_),
                   dpi_);
+    // Windows picks the place for the design's size, not for this one.
+    KeepInWorkArea(Hwnd());
     Layout();
     return true;
 }

@@ -38,6 +38,8 @@ public:
     bool Pinned() const;
 
     void BuildToolList(bool refresh, PleaseWait* wait = nullptr);
+    // The dialog of the menu open now (the innermost), else the menu.
+    HWND OpenDialogOrMenu() const;
     static void SetTopMost(HWND window, bool onTop);
     void SetMenuBusy(bool busy);
     void PinClick(int index);
