@@ -518,7 +518,7 @@ void frmMain::ItemClick(int item) {
 
 bool frmMain::RunProgram(const std::string& file, const std::string& parameters, const std::string& directory) {
     const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteA(nullptr, "Open", file.c_str(), parameters.c_str(), directory.c_str(), SW_SHOWNORMAL));
+        ::ShellExecuteA(nullptr, "Open", file.c_str(), parameters.c_str(), directory.c_str(), SW_SHOW));
     if (result > 32) return true;
     // Owned by the menu so the box cannot fall behind the top-most window.
     ::MessageBoxA(Hwnd(), ("Failed to run program " + file).c_str(), ProgramTitle(), MB_OK);

@@ -441,6 +441,7 @@ int main(int argc, char** argv) {
         Check(text.find("exe=" + folder + "\\BatchInvoicer.exe") != std::string::npos, "the clicked tool ran");
         Check(text.find("cwd=" + folder) != std::string::npos, "in its own folder");
         Check(text.find("-run now") != std::string::npos, "with its arguments");
+        Check(text.find("show=5") != std::string::npos, "shown with show command 5 (SW_SHOW)");
         std::printf("     marker: %s\n", text.c_str());
     }
     const bool exited = ::WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
