@@ -65,6 +65,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved
 
 !define MUI_WELCOMEPAGE_TEXT "Setup will install the Pelto Tools Menu ${VERSION}, the menu of Pelto's tools that Sage 50 Accounts shows among its add-ins.$\r$\n$\r$\nA Pelto Tools Menu that is running will be closed.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
+; The agreement itself says "Licence"; its page says so too.
+!define MUI_PAGE_HEADER_TEXT "Licence Agreement"
+!define MUI_PAGE_HEADER_SUBTEXT "Please review the licence terms before installing ${PRODUCT}."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "If you accept the terms of the agreement, click I Agree to continue. You must accept the agreement to install ${PRODUCT}."
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES

@@ -277,6 +277,24 @@ void frmAbout::SetUp() {
         widthExcess_ = std::max(widthExcess_, LinesWidthExcess(layout_, layout_.controls[lblVersion].width,
                                                                layout_.controls[lblRegion].width));
     });
+    // The widening stops at the work area, so that the buttons at the right
+    // stay on the screen; a line still too long ends in "..." and shows whole
+    // in its tip.
+    Try([&] {
+        const int room = MaxWidthExcess();
+        if (widthExcess_ <= room) return;
+        widthExcess_ = room;
+        const float right = layout_.clientWidth + static_cast<float>(room) - 120.0f;
+        for (const AboutControl line : {lblVersion, lblRegion}) {
+            TwipRect& box = layout_.controls[line];
+            if (box.left + box.width <= right) continue;
+            box.width = std::max(0.0f, right - box.left);
+            HWND label = controls_[line];
+            ::SetWindowLongA(label, GWL_STYLE, (::GetWindowLongA(label, GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFT |
+                                                   SS_ENDELLIPSIS);
+            tooltips_.Add(label, WindowText(label));
+        }
+    });
     // 8.
     Try([&] { WidenAboutLayout(layout_, widthExcess_); });
     // 9. Both names are always tested.
@@ -352,16 +370,16 @@ void frmAbout::ApplyLayout() {
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
+int frmAbout::MaxWidthExcess() const {
+    const RECT work = WorkAreaOf(owner_ ? owner_ : Hwnd());
+    const SIZE frame = OuterSizeForClient(Hwnd(), 0, 0, dpi_);
+    const int room = static_cast<int>(PixelsToTwips(work.right - work.left - frame.cx, dpi_));
+    return std::max(0, room - static_cast<int>(std::ceil(layout_.clientWidth)));
+}
+
 void frmAbout::CentreOnScreen() {
-    MONITORINFO monitor{sizeof(monitor)};
-    ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    RECT window{};
-    ::GetWindowRect(Hwnd(), &window);
-    const int width = window.right - window.left, height = window.bottom - window.top;
-    ::SetWindowPos(Hwnd(), nullptr, work.left + std::max(0L, (work.right - work.left - width) / 2),
-                   work.top + std::max(0L, (work.bottom - work.top - height) / 2), 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred on the screen of its owner, not over the owner.
+    CentreInWorkArea(Hwnd(), owner_);
 }
 
 void frmAbout::SetUpdateLine(const std::string& text) { SetCaption(lblUpdate, text); }

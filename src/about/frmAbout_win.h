@@ -93,6 +93,8 @@ private:
     HFONT FontOf(AboutControl control) const;
     void ApplyLayout();
     void CentreOnScreen();
+    // How far the window may widen and still fit the work area, in twips.
+    int MaxWidthExcess() const;
     void Paint();
     void DrawPicture(const DRAWITEMSTRUCT& item);
     void OnDpiChanged(UINT dpi, const RECT* suggested);

@@ -49,11 +49,13 @@ CommandLine ParseCommandLine(std::string_view arguments) {
 }
 
 std::string UsageText() {
+    // A message box has no tab stops to align on and wraps long lines where
+    // it likes: each switch has a line of its own, its meaning the next one.
     return "Quorvane - the Pelto Tools Menu for Sage 50 Accounts\r\n\r\n"
-           "Usage: Quorvane.exe [-M | --data-path | --register | --unregister]\r\n\r\n"
-           "  -M\tShow the tools menu (the default).\r\n"
-           "  --data-path\tChoose the Sage company data path for the Pelto tools.\r\n"
-           "  --register\tAdd the menu to Sage's add-ins.\r\n"
-           "  --unregister\tRemove the menu from Sage's add-ins.\r\n"
-           "  -?\tShow this message.";
+           "Usage: Quorvane.exe [switch]\r\n\r\n"
+           "-M\r\n      Show the tools menu (the default).\r\n"
+           "--data-path\r\n      Choose the Sage company data path for the Pelto tools.\r\n"
+           "--register\r\n      Add the menu to Sage's add-ins.\r\n"
+           "--unregister\r\n      Remove the menu from Sage's add-ins.\r\n"
+           "-?\r\n      Show this message.";
 }

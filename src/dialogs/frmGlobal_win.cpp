@@ -125,18 +125,9 @@ bool frmGlobal::Load(HWND owner) {
                          boldFont_.get());
 
     LoadOptions();
-    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(kClientWidth + shift_, dpi_), Twips(kClientHeight, dpi_), dpi_);
-    RECT area{};
-    if (owner_ && ::IsWindowVisible(owner_)) {
-        ::GetWindowRect(owner_, &area);
-    } else {
-        MONITORINFO monitor{sizeof(monitor)};
-        ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
-        area = monitor.rcWork;
-    }
-    const POINT corner{area.left + (area.right - area.left - outer.cx) / 2,
-                       area.top + (area.bottom - area.top - outer.cy) / 2};
-    SetClientSize(Hwnd(), Twips(kClientWidth + shift_, dpi_), Twips(kClientHeight, dpi_), dpi_, &corner);
+    SetClientSize(Hwnd(), Twips(kClientWidth + shift_, dpi_), Twips(kClientHeight, dpi_), dpi_);
+    // Over its owner (the About box), but never off the screen: it is the taller of the two.
+    CentreOverOwner(Hwnd(), owner_);
     return true;
 }
 

@@ -29,6 +29,14 @@ constexpr int kClientHeight = 4380;
 // Without the quick access list the window ends below the buttons.
 constexpr int kClientHeightNoList = 1680;
 constexpr int kFirstId = 100;
+// The typed path is looked at once typing pauses: each look may be a
+// network lookup, and a look per keystroke made typing a server path crawl.
+constexpr UINT_PTR kCheckPathTimer = 1;
+constexpr UINT kCheckPathDelayMs = 400;
+// A double-click chooses after the list has finished with its notification.
+constexpr UINT kChooseRowMessage = WM_APP + 20;
+constexpr char kNoSageTooltip[] =
+    "Sage 50 Accounts was not found on this computer, so there is no practice or demo data to load.";
 
 enum class Kind { Label, BoldLabel, Corner, Edit, ReadOnly, Button, DefaultButton, CancelButton, List };
 
@@ -128,7 +136,7 @@ std::string RunningSageCompany() {
 PathDialogEnvironment PathDialogEnvironment::Program() {
     PathDialogEnvironment env;
     env.sage = InstalledSage();
-    env.findAllCompanies = [sage = env.sage] {
+    env.findAllCompanies = [sage = env.sage](const StillWorking& between) {
         const std::string commonAppData = GetSpecialFolderPath("COMMON_APPDATA");
         std::vector<std::string> folders;
         const auto addFolder = [&folders](const std::string& folder) {
@@ -141,7 +149,7 @@ PathDialogEnvironment PathDialogEnvironment::Program() {
         for (const SdoEngine& engine : sage.engines)
             for (const std::string& folder : SageDataFolderCandidates(commonAppData, engine.release.version))
                 addFolder(folder);
-        return FindAllCompanies(folders, sage);
+        return FindAllCompanies(folders, sage, between);
     };
     env.lastCompany = &RunningSageCompany;
     env.browse = &BrowseForSetupFile;
@@ -179,14 +187,14 @@ bool frmPath::Load(HWND owner) {
         ::SetWindowTextA(Hwnd(), kDialogTitle);
     }
     const bool sageData = !env_.sage.dataFolder.empty();
-    ::EnableWindow(controls_[cmdPractice], sageData);
-    ::EnableWindow(controls_[cmdDemo], sageData);
-    try {
-        lastCompany_ = env_.lastCompany ? env_.lastCompany() : std::string();
-    } catch (const std::exception&) {
-        lastCompany_.clear();
+    for (Control c : {cmdPractice, cmdDemo}) {
+        ::EnableWindow(controls_[c], sageData);
+        // A disabled button gets no mouse: the window shows its tip instead.
+        if (!sageData) {
+            tooltips_.SetText(controls_[c], kNoSageTooltip);
+            tooltips_.AddArea(controls_[c], kNoSageTooltip);
+        }
     }
-    ::EnableWindow(controls_[cmdLast], !lastCompany_.empty());
 
     const SettingGetter get = GlobalGetter();
     showList_ = !OptionTicked(get(kNoQuickListKey, "N"));
@@ -197,6 +205,8 @@ bool frmPath::Load(HWND owner) {
 
     SetClientSize(Hwnd(), Twips(kClientWidth, dpi_), Twips(showList_ ? kClientHeight : kClientHeightNoList, dpi_),
                   dpi_);
+    // Windows picks the place for the design's size, not for this one.
+    KeepInWorkArea(Hwnd());
     Layout();
     return true;
 }
@@ -260,7 +270,7 @@ void frmPath::CreateControls() {
     }
     tooltips_.Add(controls_[cmdAdd], AddTooltip(false));
     HWND list = controls_[lviMain];
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -299,6 +309,7 @@ void frmPath::Layout() {
     }
     // The data path column takes the rest of the list's width.
     ::SendMessageA(controls_[lviMain], LVM_SETCOLUMNWIDTH, 2, LVSCW_AUTOSIZE_USEHEADER);
+    tooltips_.UpdateAreas();
 }
 
 int frmPath::TextTwips(Control control) const {
@@ -318,6 +329,7 @@ void frmPath::OnDpiChanged(UINT dpi, const RECT* suggested) {
     for (int i = 0; i < 3; ++i)
         ::SendMessageA(controls_[lviMain], LVM_SETCOLUMNWIDTH, i, Twips(kColumns[i].width, dpi_));
     tooltips_.SetDpi(dpi_);
+    tooltips_.UpdateAreas();
     if (suggested)
         ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                        suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -336,17 +348,82 @@ void frmPath::Unload() { CloseModalWindow(Hwnd(), owner_); }
 std::string frmPath::CurrentPath() const { return CleanDataPath(WindowText(controls_[txtPath])); }
 
 void frmPath::SetPath(const std::string& path) {
+    settingPath_ = true;
     ::SetWindowTextA(controls_[txtPath], path.c_str());
-    ShowCompany();  // also when the text did not change
+    settingPath_ = false;
+    ShowCompany();  // at once, and also when the text did not change
+}
+
+// The row that has the keyboard focus shows it; a list entered with Tab
+// before any row was picked focuses its first row.
+void frmPath::ShowListFocus() {
+    HWND list = controls_[lviMain];
+    if (list_.empty() || ListView_GetNextItem(list, -1, LVNI_FOCUSED) >= 0) return;
+    const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+    filling_ = true;  // focusing is not choosing
+    ListView_SetItemState(list, selected >= 0 ? selected : 0, LVIS_FOCUSED, LVIS_FOCUSED);
+    filling_ = false;
+}
+
+// A name or path too long for its column shows whole in the row's tip.
+void frmPath::OnListInfoTip(NMLVGETINFOTIPA& tip) const {
+    if (tip.iItem < 0 || tip.iItem >= static_cast<int>(list_.size()) || tip.cchTextMax <= 0 || !tip.pszText) return;
+    const QuickAccessEntry& e = list_[static_cast<std::size_t>(tip.iItem)];
+    const std::string text = RowTipText(e);
+    lstrcpynA(tip.pszText, text.c_str(), tip.cchTextMax);
+}
+
+std::string frmPath::RowTipText(const QuickAccessEntry& e) const {
+    return e.company + (e.version.empty() ? std::string() : "  (v" + e.version + ")") + "\r\n" + e.path;
+}
+
+// The data path column draws its text shortened in the middle, so that the
+// company's own folder stays readable; the item keeps the whole path for the
+// tip and for a screen reader.
+LRESULT frmPath::OnListCustomDraw(NMLVCUSTOMDRAW& draw) const {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+        if (draw.iSubItem != 2) return CDRF_DODEFAULT;
+        const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+        if (row < 0 || row >= static_cast<int>(list_.size())) return CDRF_DODEFAULT;
+        HWND list = controls_[lviMain];
+        RECT cell{};
+        cell.top = 2;
+        cell.left = LVIR_BOUNDS;
+        if (!::SendMessageA(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell))) return CDRF_DODEFAULT;
+        const bool selected = ListView_GetItemState(list, row, LVIS_SELECTED) != 0;
+        const bool focused = ::GetFocus() == list;
+        const int back = selected ? (focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE) : COLOR_WINDOW;
+        const int fore = selected ? (focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT) : COLOR_WINDOWTEXT;
+        ::FillRect(draw.nmcd.hdc, &cell, ::GetSysColorBrush(back));
+        ::SetBkMode(draw.nmcd.hdc, TRANSPARENT);
+        ::SetTextColor(draw.nmcd.hdc, ::GetSysColor(fore));
+        RECT text = cell;
+        text.left += Twips(90, dpi_);
+        text.right -= Twips(60, dpi_);
+        std::string path = list_[static_cast<std::size_t>(row)].path;
+        ::DrawTextA(draw.nmcd.hdc, path.data(), static_cast<int>(path.size()), &text,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+        return CDRF_SKIPDEFAULT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
 }
 
 void frmPath::ShowCompany() {
+    ::KillTimer(Hwnd(), kCheckPathTimer);
     const std::string path = CurrentPath();
     CompanyFacts facts;
-    if (!path.empty()) facts = ReadCompanyFacts(path, env_.sage);
+    const bool worth = PathWorthChecking(path);
+    if (worth) facts = ReadCompanyFacts(path, env_.sage);
     std::string company;
     if (facts.isData) company = facts.name;
-    else if (!path.empty()) company = "Not a Sage data folder";
+    else if (worth) company = "Not a Sage data folder";
     ::SetWindowTextA(controls_[txtCompany], company.c_str());
     ::SetWindowTextA(controls_[txtVer], facts.isData ? facts.version.c_str() : "");
 
@@ -387,7 +464,7 @@ void frmPath::cmdAll_Click() {
     std::vector<QuickAccessEntry> found;
     {
         PleaseWait wait(Hwnd());
-        if (env_.findAllCompanies) found = env_.findAllCompanies();
+        if (env_.findAllCompanies) found = env_.findAllCompanies([&wait] { wait.LetMessagesRun(); });
     }
     LogLine("Data path: Get All found " + std::to_string(found.size()) + " companies");
     if (found.empty()) {
@@ -420,8 +497,28 @@ void frmPath::cmdDemo_Click() {
     if (!env_.sage.dataFolder.empty()) SetPath(env_.sage.dataFolder + "\\Demodata\\Accdata");
 }
 
+// Asked only now: a busy Sage may take its time to answer, and the dialog
+// must not wait for it to open.
 void frmPath::cmdLast_Click() {
-    if (!lastCompany_.empty()) SetPath(lastCompany_);
+    std::string last;
+    {
+        PleaseWait wait(Hwnd());
+        try {
+            last = env_.lastCompany ? env_.lastCompany() : std::string();
+        } catch (const std::exception&) {
+            last.clear();
+        }
+    }
+    LogLine("Data path: Last found \"" + last + "\"");
+    if (last.empty()) {
+        if (env_.messageBox)
+            env_.messageBox(Hwnd(),
+                            "No Sage 50 Accounts is running on this computer, so the company it has open cannot be "
+                            "read.\r\n\r\nStart Sage, open the company, and press Last again.",
+                            kDialogTitle, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    SetPath(last);
 }
 
 void frmPath::cmdBrowse_Click() {
@@ -445,13 +542,13 @@ void frmPath::cmdOk_Click() {
         return;
     }
     try {
-        MRegistry::SaveGlobalSetting(kDataPathKey, path);
         // An unchanged list is not written back, so that another tool's
         // change made meanwhile is not overwritten with the old rows.
-        if (showList_ && list_ != storedList_)
-            SaveQuickList(list_, GlobalGetter(), [](const std::string& key, const std::string& value) {
-                MRegistry::SaveGlobalSetting(key, value);
-            });
+        const bool listChanged = showList_ && list_ != storedList_;
+        SaveDataPathChoice(path, listChanged ? &list_ : nullptr, GlobalGetter(),
+                           [](const std::string& key, const std::string& value) {
+                               MRegistry::SaveGlobalSetting(key, value);
+                           });
     } catch (const QvError& error) {
         // The dialog stays open: the user may try again or cancel.
         if (env_.messageBox) env_.messageBox(Hwnd(), error.Description(), kDialogTitle, MB_OK | MB_ICONSTOP);
@@ -478,7 +575,14 @@ LRESULT frmPath::OnNotify(const NMHDR& header) {
             !(change.uOldState & LVIS_SELECTED))
             SelectRow(change.iItem);
     } else if (header.code == NM_DBLCLK) {
-        lviMain_DblClick(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+        const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
+        if (row >= 0) ::PostMessageA(Hwnd(), kChooseRowMessage, static_cast<WPARAM>(row), 0);
+    } else if (header.code == NM_SETFOCUS) {
+        ShowListFocus();
+    } else if (header.code == LVN_GETINFOTIPA) {
+        OnListInfoTip(*reinterpret_cast<NMLVGETINFOTIPA*>(const_cast<NMHDR*>(&header)));
+    } else if (header.code == NM_CUSTOMDRAW) {
+        return OnListCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
     }
     return 0;
 }
@@ -490,7 +594,9 @@ LRESULT frmPath::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const int code = HIWORD(wParam);
         if (id == IDOK) cmdOk_Click();
         else if (id == IDCANCEL) cmdCancel_Click();
-        else if (id == IdOf(txtPath) && code == EN_CHANGE) ShowCompany();
+        else if (id == IdOf(txtPath) && code == EN_CHANGE) {
+            if (!settingPath_) ::SetTimer(Hwnd(), kCheckPathTimer, kCheckPathDelayMs, nullptr);
+        }
         else if (code == BN_CLICKED) {
             if (id == IdOf(cmdAll)) cmdAll_Click();
             else if (id == IdOf(cmdAdd)) cmdAdd_Click();
@@ -503,6 +609,12 @@ LRESULT frmPath::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NOTIFY:
         return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_TIMER:
+        if (wParam == kCheckPathTimer) ShowCompany();
+        return 0;
+    case kChooseRowMessage:
+        lviMain_DblClick(static_cast<int>(wParam));
+        return 0;
     case WM_CTLCOLORSTATIC: {
         HWND control = reinterpret_cast<HWND>(lParam);
         if (control == controls_[txtCompany] || control == controls_[txtVer]) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "common/handles_win.h"
 #include "sage/company_data.h"
+#include "sage/company_data_win.h"
 #include "sage/sage_detect_win.h"
 #include "ui/dialog_parts_win.h"
 #include "ui/window_win.h"
@@ -20,7 +22,7 @@ struct PathDialogEnvironment {
     SageOnThisPc sage;
     // Every company data folder on this PC (Get All); by default those below
     // Sage's data folders of every registered release.
-    std::function<std::vector<QuickAccessEntry>()> findAllCompanies;
+    std::function<std::vector<QuickAccessEntry>(const StillWorking& between)> findAllCompanies;
     std::function<std::string()> lastCompany;  // empty when it cannot be found
     // The chosen setup.dta (a full path), or empty when the user cancelled.
     std::function<std::string(HWND owner, const std::string& startFolder)> browse;
@@ -74,6 +76,10 @@ private:
     void ShowCompany();
     void FillList();
     void SelectRow(int row);
+    void ShowListFocus();
+    void OnListInfoTip(NMLVGETINFOTIPA& tip) const;
+    std::string RowTipText(const QuickAccessEntry& entry) const;
+    LRESULT OnListCustomDraw(NMLVCUSTOMDRAW& draw) const;
     std::string CurrentPath() const;
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     LRESULT OnNotify(const NMHDR& header);
@@ -85,7 +91,7 @@ private:
     std::vector<QuickAccessEntry> list_;
     std::vector<QuickAccessEntry> storedList_;  // as loaded
     std::optional<std::string> chosen_;
-    std::string lastCompany_;
+    bool settingPath_ = false;  // the path box changes by our hand: checked at once, not after a pause
     bool showList_ = true;
     bool filling_ = false;  // the list is being filled: its selection changes are ours
     Tooltips tooltips_;

@@ -67,6 +67,17 @@ void frmPleaseWait::Place() {
     SetClientSize(Hwnd(), width, height, dpi_, &corner);
 }
 
+void frmPleaseWait::LetMessagesRun() {
+    if (!Hwnd()) return;
+    MSG msg;
+    while (::PeekMessageA(&msg, Hwnd(), 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    // The label paints itself: its messages are its own window's.
+    while (::PeekMessageA(&msg, label_, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+}
+
 void frmPleaseWait::Unload() {
     if (!Hwnd()) return;
     ::KillTimer(Hwnd(), kTimerId);

@@ -9,11 +9,13 @@
 // screen, shown while a step on the user-interface thread may take more than
 // about half a second.
 //
-// Its 3000 ms timer: the user-interface thread runs no messages during such a
-// step, so the timer fires only where a long step lets pending messages run
-// (the menu's refresh does). Each time it fires the notice puts itself back on
-// top of the top-most band and repaints, so that a window that came up over it
-// (the menu itself is top-most) does not hide it for the rest of the step.
+// Its 3000 ms timer: a long step calls LetMessagesRun between its pieces
+// (Get All between folders, the menu's refresh between tools), which runs the
+// notice's own messages and nothing else, so no other window's input gets in
+// half-way through the step. Each time the timer fires the notice puts itself
+// back on top of the top-most band and repaints, so that a window that came
+// up over it (the menu itself is top-most) does not hide it for the rest of
+// the step.
 class frmPleaseWait : public BaseWindow {
 public:
     static constexpr UINT kTimerInterval = 3000;
@@ -25,6 +27,9 @@ public:
     // shows it without taking the focus and paints it at once.
     bool Load(HWND owner);
     void Unload();
+
+    // Runs the notice's pending messages (its timer, its painting) only.
+    void LetMessagesRun();
 
     HWND lblText() const { return label_; }
     UINT Dpi() const { return dpi_; }
@@ -50,6 +55,7 @@ public:
     ~PleaseWait() = default;
     PleaseWait(const PleaseWait&) = delete;
     PleaseWait& operator=(const PleaseWait&) = delete;
+    void LetMessagesRun() { window_.LetMessagesRun(); }
 
 private:
     frmPleaseWait window_;

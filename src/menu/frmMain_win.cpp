@@ -71,7 +71,12 @@ public:
     void StoreDescription(const std::string& key, const std::string& description) override {
         MRegistry::SaveSettingOrLog(MRegistry::Scope::Program, key, description);
     }
-    std::string ProgramComments(const std::string& path) override { return GetFileComments(path); }
+    std::string ProgramComments(const std::string& path) override {
+        // Between the tools' files the please-wait notice keeps its timer.
+        if (wait) wait->LetMessagesRun();
+        return GetFileComments(path);
+    }
+    PleaseWait* wait = nullptr;
 };
 
 std::string UpdateTooltip() {
@@ -106,9 +111,13 @@ bool frmMain::Load() {
     const SIZE outer{Twips(3030, dpi_), Twips(3090, dpi_)};
     // An overlapped frame, not a pop-up: only then does CW_USEDEFAULT let the
     // system choose (a pop-up lands at 0,0, over Sage's own menu bar).
-    if (!Create(kClassName, "", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW,
+    // The window's name is for the taskbar, Alt+Tab and screen readers; its
+    // small title bar draws no text, the logo's title says it.
+    if (!Create(kClassName, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW,
                 CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr))
         return false;
+    WTA_OPTIONS caption{WTNCA_NODRAWCAPTION, WTNCA_NODRAWCAPTION};
+    ::SetWindowThemeAttribute(Hwnd(), WTA_NONCLIENT, &caption, sizeof(caption));
     icons_.Apply(Hwnd());
     SizeWindow(clientWidthTwips_, clientHeightTwips_);
 
@@ -220,13 +229,14 @@ void frmMain::CreateControls() {
     ::SetFocus(list);
 }
 
-void frmMain::BuildToolList(bool refresh) {
+void frmMain::BuildToolList(bool refresh, PleaseWait* wait) {
     HWND list = controls_[lviMenu];
     ListView_DeleteAllItems(list);
     records_.clear();
 
     sageIniPath_ = FindSageIni();
     SettingsDescriptionSource source;
+    source.wait = wait;
     const ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
     LogAddinsNotListed(tools.notListed);
 
@@ -321,12 +331,48 @@ void frmMain::OnListInfoTip(NMLVGETINFOTIPA& tip) {
 
 // A second start of the menu hands over to this one: the list is read again
 // from SAGE.INI and the menu comes to the front.
+namespace {
+
+struct DialogSearch {
+    HWND menu;
+    HWND found;
+};
+
+bool OwnedBy(HWND window, HWND owner) {
+    for (HWND w = ::GetWindow(window, GW_OWNER); w; w = ::GetWindow(w, GW_OWNER))
+        if (w == owner) return true;
+    return false;
+}
+
+// A modal window disables its owner, so the one window of the chain that is
+// enabled is the innermost.
+BOOL CALLBACK FindOpenDialog(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    if (!::IsWindowVisible(window) || !::IsWindowEnabled(window) || !OwnedBy(window, search->menu)) return TRUE;
+    const LONG exStyle = ::GetWindowLongA(window, GWL_EXSTYLE);
+    if (exStyle & WS_EX_NOACTIVATE) return TRUE;  // the please-wait notice
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND frmMain::OpenDialogOrMenu() const {
+    DialogSearch search{Hwnd(), nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindOpenDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found ? search.found : Hwnd();
+}
+
 void frmMain::ShowAgain() {
     if (!refreshing_ && !closing_ && !Shared().MenuBusy && ::IsWindowEnabled(Hwnd())) BuildToolList(false);
     if (::IsIconic(Hwnd())) ::ShowWindow(Hwnd(), SW_RESTORE);
     ::ShowWindow(Hwnd(), SW_SHOW);
-    ::SetForegroundWindow(Hwnd());
+    // While a dialog of the menu is open the menu is disabled: the dialog
+    // (the innermost, when one opened another) comes forward with the
+    // keyboard focus, else only the mouse could reach it.
+    // Back in the top-most band first: that activates the menu itself.
     if (!Shared().MenuBusy) SetTopMost(Hwnd(), true);
+    ::SetForegroundWindow(OpenDialogOrMenu());
 }
 
 void frmMain::ApplyLayout() {
@@ -430,7 +476,7 @@ void frmMain::TitleMouseUp(int button) {
         // takes a while once there are a good many of them.
         std::optional<PleaseWait> wait;
         if (records_.size() >= kPleaseWaitTools) wait.emplace(Hwnd());
-        BuildToolList(true);
+        BuildToolList(true, wait ? &*wait : nullptr);
     }
     SetTitle(kTitle);
     refreshing_ = false;
@@ -473,7 +519,7 @@ void frmMain::ItemClick(int item) {
 
 bool frmMain::RunProgram(const std::string& file, const std::string& parameters, const std::string& directory) {
     const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteA(nullptr, "Open", file.c_str(), parameters.c_str(), directory.c_str(), SW_SHOWNORMAL));
+        ::ShellExecuteA(nullptr, "Open", file.c_str(), parameters.c_str(), directory.c_str(), SW_SHOW));
     const DWORD error = ::GetLastError();
     if (result > 32) {
         LogLine("Started tool: " + file);

@@ -16,6 +16,7 @@ inline constexpr char kMenuClassName[] = "QuorvaneMenu";
 // Posted by a second start to the menu already open: read the list again and
 // come to the front.
 inline constexpr UINT kShowMenuMessage = WM_APP + 0x100;
+class PleaseWait;
 struct RssWindowEnvironment;
 
 // The tools menu: a small always-on-top tool window listing the maker's
@@ -36,7 +37,9 @@ public:
     const std::string& SageIniPath() const { return sageIniPath_; }
     bool Pinned() const;
 
-    void BuildToolList(bool refresh);
+    void BuildToolList(bool refresh, PleaseWait* wait = nullptr);
+    // The dialog of the menu open now (the innermost), else the menu.
+    HWND OpenDialogOrMenu() const;
     static void SetTopMost(HWND window, bool onTop);
     void SetMenuBusy(bool busy);
     void PinClick(int index);

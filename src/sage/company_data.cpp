@@ -1,5 +1,8 @@
 #include "sage/company_data.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "common/library.h"
 
 namespace {
@@ -63,6 +66,47 @@ void SaveQuickList(const std::vector<QuickAccessEntry>& entries, const SettingGe
     save(kQuickListCountKey, std::to_string(entries.size()));
 }
 
+void SaveDataPathChoice(const std::string& path, const std::vector<QuickAccessEntry>* list, const SettingGetter& get,
+                        const SettingSaver& save) {
+    // Every key the choice may write, with what it held before.
+    std::vector<std::pair<std::string, std::string>> before;
+    before.emplace_back(kDataPathKey, get(kDataPathKey, ""));
+    if (list) {
+        const std::size_t rows = std::max(StoredCount(get), list->size());
+        for (std::size_t n = 1; n <= rows; ++n) before.emplace_back(Key(n), get(Key(n), ""));
+        before.emplace_back(kQuickListCountKey, get(kQuickListCountKey, ""));
+    }
+    std::size_t written = 0;
+    const SettingSaver counted = [&](const std::string& key, const std::string& value) {
+        save(key, value);
+        ++written;
+    };
+    try {
+        counted(kDataPathKey, path);
+        if (list) SaveQuickList(*list, get, counted);
+    } catch (...) {
+        // Put back what was written (the failed write may have half happened
+        // too), newest first; a failure here leaves the rest as it was.
+        for (std::size_t i = std::min(written + 1, before.size()); i-- > 0;) {
+            try {
+                save(before[i].first, before[i].second);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+bool PathWorthChecking(const std::string& path) {
+    const std::string clean = TrimSpaces(path);
+    if (clean.rfind("\\\\", 0) != 0) return !CleanDataPath(clean).empty();
+    // "\\server\share" at least, both named.
+    const std::size_t serverEnd = clean.find('\\', 2);
+    if (serverEnd == std::string::npos || serverEnd == 2) return false;
+    const std::size_t shareEnd = clean.find('\\', serverEnd + 1);
+    return (shareEnd == std::string::npos ? clean.size() : shareEnd) > serverEnd + 1;
+}
+
 std::string CleanDataPath(const std::string& typed) {
     std::string path = TrimSpaces(typed);
     while (path.size() > 1 && path.back() == '\\' && !(path.size() == 3 && path[1] == ':')) path.pop_back();
@@ -115,6 +159,15 @@ std::string LastPathPart(const std::string& path) {
     return slash == std::string::npos ? clean : clean.substr(slash + 1);
 }
 
+std::string CompanyNameFromPath(const std::string& dataPath) {
+    const std::string path = CleanDataPath(dataPath);
+    const std::string last = LastPathPart(path);
+    std::string name = last;
+    if (LowerAscii(last) == "accdata") name = LastPathPart(CompanyFolderOf(path));
+    const bool bare = name.empty() || name.back() == ':' || LowerAscii(name) == "accdata";
+    return bare ? path : name;
+}
+
 std::optional<std::string> CompanyNameFromText(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -135,9 +188,12 @@ std::optional<std::string> CompanyNameFromText(const std::string& text) {
 
 std::string DataVersionFromPath(const std::string& path) {
     const std::vector<std::string> parts = Parts(CleanDataPath(path));
-    for (std::size_t i = 1; i < parts.size(); ++i) {
+    // Only Sage's own layout counts: "...\Sage\Accounts\<year>\<company>\...".
+    // A year in a folder of the user's own ("\\srv\Accounts\2019\Smith")
+    // says nothing about the release that wrote the data.
+    for (std::size_t i = 2; i + 1 < parts.size(); ++i) {
         const std::string& part = parts[i];
-        if (part.size() != 4 || LowerAscii(parts[i - 1]) != "accounts") continue;
+        if (part.size() != 4 || LowerAscii(parts[i - 1]) != "accounts" || LowerAscii(parts[i - 2]) != "sage") continue;
         int year = 0;
         bool digits = true;
         for (const char c : part) {

@@ -39,6 +39,17 @@ std::vector<QuickAccessEntry> LoadQuickList(const SettingGetter& get);
 // Stores the list; rows beyond it that an earlier, longer list left are emptied.
 void SaveQuickList(const std::vector<QuickAccessEntry>& entries, const SettingGetter& get, const SettingSaver& save);
 
+// Stores the chosen path and, when changed, the list, all or nothing: when a
+// write fails, what was already written is put back as it was and the
+// failure is thrown on (a QvError from save).
+void SaveDataPathChoice(const std::string& path, const std::vector<QuickAccessEntry>* list, const SettingGetter& get,
+                        const SettingSaver& save);
+
+// Whether looking at the typed path can tell anything: a network path names
+// its server and share before anything below it is looked for, so that a half
+// typed "\\ser" is not a lookup of a server that does not exist.
+bool PathWorthChecking(const std::string& path);
+
 // Paths compare without letter case and without a trailing backslash, as Windows does.
 bool SamePath(const std::string& a, const std::string& b);
 // A typed path as used: blanks around it and trailing backslashes removed
@@ -56,11 +67,16 @@ std::string FolderOfFile(const std::string& file);
 // "...\Company.000\ACCDATA"), and that folder's name.
 std::string CompanyFolderOf(const std::string& dataPath);
 std::string LastPathPart(const std::string& path);
+// The name a company goes by when its COMPANY file names none: the folder
+// Sage made for it ("Company.000" above "ACCDATA"), or the data folder itself
+// where that is not called ACCDATA; the whole path rather than a bare drive.
+std::string CompanyNameFromPath(const std::string& dataPath);
 
 // The company name a COMPANY text file holds: its first non-blank line, when
 // that looks like a name and not a path; otherwise nothing.
 std::optional<std::string> CompanyNameFromText(const std::string& text);
 
 // The Sage release whose data the path holds, from Sage's year folder in it
-// ("...\Sage\Accounts\2021\..." is 27); empty when the path has none.
+// ("...\Sage\Accounts\2021\<company>" is 27); empty when the path is not
+// laid out as Sage lays out its data folders.
 std::string DataVersionFromPath(const std::string& path);

@@ -17,10 +17,11 @@ CompanyFacts ReadCompanyFacts(const std::string& dataPath, const SageOnThisPc& s
     const std::string path = CleanDataPath(dataPath);
     facts.isData = IsSageDataFolder(path);
     if (!facts.isData) return facts;
-    const std::string companyFolder = CompanyFolderOf(path);
+    // Sage keeps a company's data in ACCDATA below the company's own folder.
+    const std::string companyFolder = LowerAscii(LastPathPart(path)) == "accdata" ? CompanyFolderOf(path) : path;
     std::optional<std::string> name;
     if (!companyFolder.empty()) name = CompanyNameFromText(ReadTextFile(companyFolder + "\\COMPANY"));
-    facts.name = name ? *name : LastPathPart(companyFolder.empty() ? path : companyFolder);
+    facts.name = name ? *name : CompanyNameFromPath(path);
     facts.version = DataVersionFromPath(path);
     if (facts.version.empty() && !sage.dataFolder.empty() &&
         LowerAscii(path).rfind(LowerAscii(AddBackslash(sage.dataFolder)), 0) == 0)
@@ -28,7 +29,8 @@ CompanyFacts ReadCompanyFacts(const std::string& dataPath, const SageOnThisPc& s
     return facts;
 }
 
-std::vector<QuickAccessEntry> FindAllCompanies(const std::vector<std::string>& folders, const SageOnThisPc& sage) {
+std::vector<QuickAccessEntry> FindAllCompanies(const std::vector<std::string>& folders, const SageOnThisPc& sage,
+                                               const StillWorking& between) {
     std::vector<QuickAccessEntry> found;
     for (const std::string& root : folders) {
         if (CleanDataPath(root).empty()) continue;
@@ -46,6 +48,7 @@ std::vector<QuickAccessEntry> FindAllCompanies(const std::vector<std::string>& f
             return LowerAscii(a) < LowerAscii(b);
         });
         for (const std::string& name : names) {
+            if (between) between();
             const std::string path = base + name + "\\ACCDATA";
             if (!IsSageDataFolder(path)) continue;
             const CompanyFacts facts = ReadCompanyFacts(path, sage);

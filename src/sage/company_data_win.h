@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,9 @@ struct CompanyFacts {
 CompanyFacts ReadCompanyFacts(const std::string& dataPath, const SageOnThisPc& sage);
 
 // Every company data folder ("<folder>\<company>\ACCDATA" holding setup.dta)
-// one level below each of folders, in folder and name order.
-std::vector<QuickAccessEntry> FindAllCompanies(const std::vector<std::string>& folders, const SageOnThisPc& sage);
+// one level below each of folders, in folder and name order. between, when
+// given, is called before each folder is looked at (a long scan lets the
+// please-wait notice run).
+using StillWorking = std::function<void()>;
+std::vector<QuickAccessEntry> FindAllCompanies(const std::vector<std::string>& folders, const SageOnThisPc& sage,
+                                               const StillWorking& between = {});

@@ -1,5 +1,7 @@
 #include "sage/sage_detect.h"
 
+#include <optional>
+
 #include "common/library.h"
 #include "settings/registry_query.h"
 #include "settings/sdo_engine.h"
@@ -48,6 +50,41 @@ std::string ReadDefaultString(IRegistry& registry, const std::string& subKey) {
     return value.status == StringValue::Status::Ok ? value.text : std::string();
 }
 
+// A class identifier as the registry writes it: "{" 8-4-4-4-12 hex digits "}".
+// Anything else in a ProgID's CLSID value must not be used to build a key path.
+bool IsClassIdText(const std::string& text) {
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+    for (std::size_t i = 1; i < 37; ++i) {
+        const char c = text[i];
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// An engine of a release after the class table: its identifier leads to its
+// class, and the class to its server, as for the table's releases.
+std::optional<SdoEngine> FindEngineByProgId(IRegistry& registry, int release) {
+    SdoEngine engine;
+    engine.release = {std::to_string(release), false};
+    const std::string progId = SdoEngineProgId(engine.release.version);
+    const std::string classId = TrimSpaces(ReadDefaultString(registry, progId + "\\CLSID"));
+    if (!IsClassIdText(classId)) return std::nullopt;
+    engine.serverPath = ReadDefaultString(registry, "CLSID\\" + classId + "\\InprocServer32");
+    engine.folder = FolderOf(engine.serverPath);
+    if (engine.folder.empty()) return std::nullopt;
+    engine.progId = progId;
+    return engine;
+}
+
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -55,8 +92,21 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
+std::string SdoEngineProgId(const std::string& version) { return "SDOEngine." + version; }
+
 std::vector<SdoEngine> FindSdoEngines(IRegistry& registry, const std::function<bool(const std::string&)>& fileExists) {
     std::vector<SdoEngine> engines;
+    for (int release = kLastReleaseByProgId; release >= kFirstReleaseByProgId; --release) {
+        std::optional<SdoEngine> engine;
+        try {
+            engine = FindEngineByProgId(registry, release);
+        } catch (...) {
+            // An unreadable registration is a release not found; the others still count.
+        }
+        if (!engine) continue;
+        engine->fileMissing = !fileExists || !fileExists(engine->serverPath);
+        engines.push_back(std::move(*engine));
+    }
     for (const SageRelease& release : SageReleasesNewestFirst()) {
         SdoEngine engine;
         engine.release = release;

@@ -15,9 +15,18 @@ struct SageRelease {
     bool instant = false; // Sage Instant, where the release has a class of its own
 };
 
-// Every release with a class of its own, newest first. Releases from 16 on
-// share their class with Instant, so they appear once, as the plain release.
+// Every release with a class of its own in the SDO engine class table, newest
+// first. Releases from 16 on share their class with Instant, so they appear
+// once, as the plain release.
 const std::vector<SageRelease>& SageReleasesNewestFirst();
+
+// Releases after the table (2022 on) are found by the programmatic identifier
+// their engine registers, "SDOEngine.<release>", which names the class.
+inline constexpr int kFirstReleaseByProgId = 28;
+// How far up the identifiers are looked for: a failed open costs microseconds,
+// and this leaves room for a release a year for decades.
+inline constexpr int kLastReleaseByProgId = 99;
+std::string SdoEngineProgId(const std::string& version);
 
 // The product's name as Sage called it in that release.
 std::string SageProductName(const SageRelease& release);
@@ -34,7 +43,8 @@ struct SdoEngine {
     bool fileMissing = false;
 };
 
-// The registered engines, newest first. fileExists tells whether a server
+// The registered engines, newest first: those found by their identifier
+// (releases 28 and up), then those of the class table. fileExists tells whether a server
 // file is there; nothing else outside the registry is looked at.
 std::vector<SdoEngine> FindSdoEngines(MRegistry::IRegistry& registry,
                                       const std::function<bool(const std::string&)>& fileExists);

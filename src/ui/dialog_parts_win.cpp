@@ -89,6 +89,42 @@ std::string Tooltips::Text(HWND control) const {
     return text;
 }
 
+TTTOOLINFOA Tooltips::AreaTool(HWND control) const {
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.hwnd = owner_;
+    // Control ids are small numbers, never a window handle, so an area never
+    // meets the tool of the control itself.
+    tool.uId = static_cast<UINT_PTR>(::GetDlgCtrlID(control));
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, owner_, reinterpret_cast<POINT*>(&rect), 2);
+    tool.rect = rect;
+    return tool;
+}
+
+void Tooltips::AddArea(HWND control, const std::string& text) {
+    TTTOOLINFOA tool = AreaTool(control);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.lpszText = const_cast<char*>(text.c_str());
+    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    areas_.push_back(control);
+}
+
+std::string Tooltips::AreaText(HWND control) const {
+    char text[1024] = {};
+    TTTOOLINFOA tool = AreaTool(control);
+    tool.lpszText = text;
+    ::SendMessageA(tooltip_, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+void Tooltips::UpdateAreas() {
+    for (HWND control : areas_) {
+        TTTOOLINFOA tool = AreaTool(control);
+        ::SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
 void FocusKeeper::OnActivate(HWND window, WPARAM wParam) {
     if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = ::GetFocus();

@@ -1,10 +1,12 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/handles_win.h"
 
@@ -57,12 +59,21 @@ public:
     void Add(HWND control, const std::string& text);
     void SetText(HWND control, const std::string& text);
     std::string Text(HWND control) const;
+    // A tip over control's place in the owner, for while control is disabled:
+    // a disabled window gets no mouse, its owner does. control needs an id.
+    void AddArea(HWND control, const std::string& text);
+    std::string AreaText(HWND control) const;
+    // Moves the areas with their controls (after a layout).
+    void UpdateAreas();
     void SetDpi(UINT dpi);
     HWND Hwnd() const { return tooltip_; }
 
 private:
+    TTTOOLINFOA AreaTool(HWND control) const;
+
     HWND owner_ = nullptr;
     HWND tooltip_ = nullptr;
+    std::vector<HWND> areas_;
 };
 
 // Keeps the focused control across deactivation, as dialog boxes do: the

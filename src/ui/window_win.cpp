@@ -1,5 +1,6 @@
 #include "ui/window_win.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/log.h"
@@ -105,6 +106,49 @@ SIZE OuterSizeForClient(HWND hwnd, int width, int height, UINT dpi) {
     if (!(adjustForDpi && adjustForDpi(&rect, style, FALSE, exStyle, dpi)))
         ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+RECT WorkAreaOf(HWND window) {
+    MONITORINFO monitor{sizeof(monitor)};
+    if (::GetMonitorInfoA(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
+    RECT work{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+namespace {
+
+POINT InsideWorkArea(const RECT& work, POINT corner, SIZE size) {
+    corner.x = std::max(work.left, std::min(corner.x, work.right - size.cx));
+    corner.y = std::max(work.top, std::min(corner.y, work.bottom - size.cy));
+    return corner;
+}
+
+void CentreOver(HWND window, HWND over, HWND monitorOf) {
+    const RECT work = WorkAreaOf(monitorOf ? monitorOf : window);
+    RECT area = work;
+    if (over && ::IsWindowVisible(over) && !::IsIconic(over)) ::GetWindowRect(over, &area);
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    const SIZE size{rect.right - rect.left, rect.bottom - rect.top};
+    const POINT corner = InsideWorkArea(
+        work, {area.left + (area.right - area.left - size.cx) / 2, area.top + (area.bottom - area.top - size.cy) / 2},
+        size);
+    ::SetWindowPos(window, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void CentreInWorkArea(HWND window, HWND monitorOf) { CentreOver(window, nullptr, monitorOf); }
+void CentreOverOwner(HWND window, HWND owner) { CentreOver(window, owner, owner); }
+
+void KeepInWorkArea(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    const SIZE size{rect.right - rect.left, rect.bottom - rect.top};
+    const POINT corner = InsideWorkArea(WorkAreaOf(window), {rect.left, rect.top}, size);
+    if (corner.x != rect.left || corner.y != rect.top)
+        ::SetWindowPos(window, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PumpPendingMessages() {

@@ -56,6 +56,22 @@ unique_hfont MakeFont(const char* face, double points, bool bold, UINT dpi, bool
 // The outer size of a window whose client area is width x height at dpi.
 SIZE OuterSizeForClient(HWND hwnd, int width, int height, UINT dpi);
 
+// The work area (the screen less the taskbar) of the monitor that shows
+// window, or the nearest one.
+RECT WorkAreaOf(HWND window);
+
+// Places window (at its present size) centred in the work area of the
+// monitor showing monitorOf (window itself when null). Every window of the
+// program opens wholly inside a work area; one larger than it keeps its
+// top-left corner on the screen.
+void CentreInWorkArea(HWND window, HWND monitorOf = nullptr);
+// The same centred over owner while owner is shown, and still wholly inside
+// owner's work area.
+void CentreOverOwner(HWND window, HWND owner);
+
+// Moves window back inside the work area of its monitor, if it is not.
+void KeepInWorkArea(HWND window);
+
 // Lets messages already queued run once, as a long step does before it goes
 // on. A WM_QUIT met here is posted again for the main loop.
 void PumpPendingMessages();

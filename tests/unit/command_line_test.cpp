@@ -47,3 +47,12 @@ TEST(ParseCommandLine, DecidesWhatToShow) {
 }
 
 }  // namespace
+
+// The usage box: every switch on a line of its own, so that no box width
+// breaks one, and nothing aligned with tabs a message box does not have.
+TEST(UsageText, GivesEverySwitchALineOfItsOwn) {
+    const std::string text = UsageText();
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    for (const char* option : {"-M", "--data-path", "--register", "--unregister", "-?"})
+        EXPECT_NE(text.find(std::string("\r\n") + option + "\r\n"), std::string::npos) << option;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "sage/company_data.h"
@@ -20,6 +21,55 @@ struct Settings {
         return [this](const std::string& key, const std::string& value) { values[key] = value; };
     }
 };
+
+TEST(SaveDataPathChoice, StoresPathAndListTogether) {
+    Settings settings;
+    settings.values = {{"DataPath", "C:\\Old\\ACCDATA"}, {"QuikListCount", "1"}, {"QuikList1", "C:\\Old\\ACCDATA|27|Old"}};
+    const std::vector<QuickAccessEntry> list{{"A Ltd", "28", "C:\\A\\ACCDATA"}, {"B Ltd", "28", "C:\\B\\ACCDATA"}};
+    SaveDataPathChoice("C:\\A\\ACCDATA", &list, settings.Get(), settings.Save());
+    EXPECT_EQ(settings.values["DataPath"], "C:\\A\\ACCDATA");
+    EXPECT_EQ(LoadQuickList(settings.Get()), list);
+    // Without a list only the path is written.
+    SaveDataPathChoice("C:\\B\\ACCDATA", nullptr, settings.Get(), settings.Save());
+    EXPECT_EQ(settings.values["DataPath"], "C:\\B\\ACCDATA");
+    EXPECT_EQ(LoadQuickList(settings.Get()), list);
+}
+
+// Whichever write fails, the settings are left exactly as they were.
+TEST(SaveDataPathChoice, AFailedWriteLeavesEverythingAsItWas) {
+    const std::map<std::string, std::string> start = {{"DataPath", "C:\\Old\\ACCDATA"},
+                                                      {"QuikListCount", "3"},
+                                                      {"QuikList1", "C:\\X\\ACCDATA|27|X"},
+                                                      {"QuikList2", "C:\\Y\\ACCDATA|27|Y"},
+                                                      {"QuikList3", "C:\\Z\\ACCDATA|27|Z"}};
+    const std::vector<QuickAccessEntry> list{{"A Ltd", "28", "C:\\A\\ACCDATA"}};
+    // Writes: DataPath, QuikList1, QuikList2 and 3 emptied, QuikListCount.
+    for (int failAt = 1; failAt <= 5; ++failAt) {
+        Settings settings;
+        settings.values = start;
+        int writes = 0;
+        bool failed = false;
+        const SettingSaver save = [&](const std::string& key, const std::string& value) {
+            if (!failed && ++writes == failAt) {
+                failed = true;
+                settings.values[key] = "half written";
+                throw std::runtime_error("registry refused");
+            }
+            settings.values[key] = value;
+        };
+        EXPECT_THROW(SaveDataPathChoice("C:\\A\\ACCDATA", &list, settings.Get(), save), std::runtime_error);
+        EXPECT_EQ(settings.values, start) << "failing write " << failAt;
+    }
+}
+
+TEST(PathWorthChecking, ANetworkPathNamesServerAndShareFirst) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},           {"   ", false},          {"C", true},
+        {"C:\\Data", true},    {"\\\\", false},         {"\\\\ser", false},
+        {"\\\\server\\", false}, {"\\\\server\\s", true}, {"\\\\server\\share\\ACCDATA", true},
+    };
+    for (const auto& [path, worth] : cases) EXPECT_EQ(PathWorthChecking(path), worth) << path;
+}
 
 TEST(QuickListRow, RoundTripsAndKeepsABarInTheCompanyName) {
     const QuickAccessEntry entry{"Smith | Sons Ltd", "27", "C:\\Data\\Company.001\\ACCDATA"};
@@ -77,6 +127,18 @@ TEST(DataPaths, CleaningAndFolders) {
     EXPECT_EQ(LastPathPart("C:\\Sage\\Company.000"), "Company.000");
 }
 
+TEST(CompanyNameFromPath, IsTheCompanysFolderNeverACCDATA) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\ProgramData\\Sage\\Accounts\\2021\\Company.000\\ACCDATA", "Company.000"},
+        {"C:\\ProgramData\\Sage\\Accounts\\2021\\Practice\\Accdata\\", "Practice"},
+        {"\\\\server\\sage\\ACCDATA", "sage"},
+        {"D:\\Clients\\Smith Ltd", "Smith Ltd"},
+        {"D:\\ACCDATA", "D:\\ACCDATA"},
+        {"ACCDATA", "ACCDATA"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(CompanyNameFromPath(path), name) << path;
+}
+
 TEST(CompanyNameFromText, TakesTheFirstLineThatIsAName) {
     EXPECT_EQ(CompanyNameFromText("\r\n  Wizard Training Ltd  \r\nmore"), "Wizard Training Ltd");
     EXPECT_FALSE(CompanyNameFromText(""));
@@ -98,6 +160,13 @@ TEST(DataVersionFromPath, ComesFromSagesYearFolder) {
         {"C:\\ProgramData\\Sage\\Accounts\\Company.000\\ACCDATA", ""},
         {"C:\\Backups\\2021\\ACCDATA", ""},
         {"C:\\ProgramData\\Sage\\Accounts\\1999\\ACCDATA", ""},
+        {"C:\\ProgramData\\Sage\\Accounts\\2026\\Company.000\\ACCDATA", "32"},
+        {"\\\\srv\\Sage\\Accounts\\2022\\Smith\\ACCDATA", "28"},
+        // Only Sage's own layout: a folder of the user's named Accounts is not Sage's.
+        {"\\\\srv\\Accounts\\2019\\Smith\\ACCDATA", ""},
+        {"D:\\Clients\\Accounts\\2021\\ACCDATA", ""},
+        // The year folder itself is no company's data.
+        {"C:\\ProgramData\\Sage\\Accounts\\2021", ""},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(DataVersionFromPath(c.path), c.version) << c.path;

@@ -20,6 +20,15 @@ void Register(MemoryRegistry& registry, const std::string& classKey, const std::
     if (!progId.empty()) registry.PutString(HkeyClassesRoot, classKey + "\\ProgID", "", progId);
 }
 
+// A release after the class table registers its identifier and its class.
+void RegisterByProgId(MemoryRegistry& registry, const std::string& release, const std::string& clsid,
+                      const std::string& server) {
+    registry.PutString(HkeyClassesRoot, "SDOEngine." + release + "\\CLSID", "", clsid);
+    registry.PutString(HkeyClassesRoot, "CLSID\\" + clsid + "\\InprocServer32", "", server);
+}
+const std::string kClsid28 = "{0B5C28A1-7D3E-4F60-9A12-3C4D5E6F7028}";
+const std::string kClsid32 = "{0B5C32A1-7D3E-4F60-9A12-3C4D5E6F7032}";
+
 const auto kAllFilesExist = [](const std::string&) { return true; };
 
 TEST(SageReleases, AreNewestFirstWithTheInstantClassesOfTheirOwn) {
@@ -38,6 +47,11 @@ TEST(SageProductName, FollowsTheRelease) {
     EXPECT_EQ(SageProductName({"24", false}), "Sage 50cloud Accounts");
     EXPECT_EQ(SageProductName({"23", false}), "Sage 50 Accounts");
     EXPECT_EQ(SageProductName({"15", true}), "Sage Instant Accounts");
+    // From 2022 Sage dropped "cloud" from the name again.
+    EXPECT_EQ(SageProductName({"28", false}), "Sage 50 Accounts");
+    EXPECT_EQ(SageProductName({"32", false}), "Sage 50 Accounts");
+    EXPECT_EQ(SageYearFolder("28"), "2022");
+    EXPECT_EQ(SageYearFolder("32"), "2026");
     EXPECT_EQ(SageYearFolder("27"), "2021");
     EXPECT_EQ(SageYearFolder("12"), "2006");
     EXPECT_EQ(SageYearFolder(""), "");
@@ -106,12 +120,64 @@ TEST(FindSdoEngines, AnInstantEngineIsNamedSo) {
     EXPECT_EQ(texts.regionDetail2, "Sage Instant Accounts");
 }
 
+TEST(FindSdoEngines, ReleasesAfterTheTableAreFoundByTheirIdentifierNewestFirst) {
+    MemoryRegistry registry;
+    Register(registry, k27, "C:\\Sage SBD\\sg50SdoEngine270.dll", "SDOEngine.27");
+    RegisterByProgId(registry, "28", kClsid28, "C:\\Program Files (x86)\\Sage\\sg50SdoEngine280.dll");
+    RegisterByProgId(registry, "32", kClsid32, "C:\\Program Files (x86)\\Sage\\sg50SdoEngine320.dll");
+    const auto engines = FindSdoEngines(registry, kAllFilesExist);
+    ASSERT_EQ(engines.size(), 3u);
+    EXPECT_EQ(engines[0].release.version, "32");
+    EXPECT_EQ(engines[0].progId, "SDOEngine.32");
+    EXPECT_EQ(engines[0].folder, "C:\\Program Files (x86)\\Sage");
+    EXPECT_EQ(engines[0].serverPath, "C:\\Program Files (x86)\\Sage\\sg50SdoEngine320.dll");
+    EXPECT_EQ(engines[1].release.version, "28");
+    EXPECT_EQ(engines[2].release.version, "27");
+
+    const SageAboutTexts texts = DescribeSdoEngines(engines);
+    EXPECT_EQ(texts.sdoProgId, "SDOEngine.32");
+    EXPECT_EQ(texts.sdoInfo, "v32 sg50SdoEngine320.dll, also v28, v27");
+    EXPECT_EQ(texts.regionDetail1, "Sage 50 Accounts");
+    EXPECT_TRUE(registry.OpenKeys().empty());
+    for (const auto& call : registry.Calls())
+        if (call.call == RegCall::Open) EXPECT_TRUE(call.access & KeyWow64_32Key) << call.keyPath;
+}
+
+TEST(FindSdoEngines, AnIdentifierThatLeadsToNoServerFindsNothing) {
+    struct Case {
+        const char* what;
+        std::string clsid;
+        std::string server;  // empty: no server registered
+    };
+    const Case cases[] = {
+        {"class not registered", kClsid28, ""},
+        {"CLSID value not a class id", "..\\..\\Software", "C:\\x\\engine.dll"},
+        {"server without a folder", kClsid28, "engine.dll"},
+        {"CLSID missing its braces", "0B5C28A1-7D3E-4F60-9A12-3C4D5E6F7028", "C:\\x\\engine.dll"},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        registry.PutString(HkeyClassesRoot, "SDOEngine.28\\CLSID", "", c.clsid);
+        if (!c.server.empty())
+            registry.PutString(HkeyClassesRoot, "CLSID\\" + c.clsid + "\\InprocServer32", "", c.server);
+        EXPECT_TRUE(FindSdoEngines(registry, kAllFilesExist).empty()) << c.what;
+    }
+}
+
+TEST(FindSdoEngines, TheTableStillWinsForItsOwnReleases) {
+    // An identifier of a table release is not looked at: 27 is found by its class.
+    MemoryRegistry registry;
+    RegisterByProgId(registry, "27", kClsid28, "C:\\x\\engine.dll");
+    EXPECT_TRUE(FindSdoEngines(registry, kAllFilesExist).empty());
+}
+
 TEST(SageDataFolderCandidates, YearFolderFirstThenTheAccountsFolder) {
     EXPECT_EQ(SageDataFolderCandidates("C:\\ProgramData", "27"),
               (std::vector<std::string>{"C:\\ProgramData\\Sage\\Accounts\\2021", "C:\\ProgramData\\Sage\\Accounts"}));
     EXPECT_EQ(SageDataFolderCandidates("C:\\ProgramData\\", ""),
               (std::vector<std::string>{"C:\\ProgramData\\Sage\\Accounts"}));
     EXPECT_TRUE(SageDataFolderCandidates("", "27").empty());
+    EXPECT_EQ(SageDataFolderCandidates("C:\\ProgramData", "32").front(), "C:\\ProgramData\\Sage\\Accounts\\2026");
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ protected:
     static constexpr char kMachineKey[] = "SOFTWARE\\" QV_COMPANY_NAME "\\GlobalSettings";
 
     void SetUp() override {
-        before_ = Stored();
+        before_ = Stored(HKEY_CURRENT_USER, kGlobalKey);
+        machineBefore_ = Stored(HKEY_LOCAL_MACHINE, kMachineKey);
         Forget();
         ::CreateDirectoryA(data_.File("ACCDATA").c_str(), nullptr);
         WriteBytes(data_.File("ACCDATA\\SETUP.DTA"), std::string(16, '\0'));
@@ -32,19 +33,22 @@ protected:
             ::CloseHandle(process_.hThread);
         }
         Forget();
-        if (before_ != "<none>")
-            ::SHSetValueA(HKEY_CURRENT_USER, kGlobalKey, "DataPath", REG_SZ, before_.c_str(),
-                          static_cast<DWORD>(before_.size() + 1));
+        // Both copies go back as they were: the machine-wide one is as real as the user's.
+        Restore(HKEY_CURRENT_USER, kGlobalKey, before_);
+        Restore(HKEY_LOCAL_MACHINE, kMachineKey, machineBefore_);
+    }
+    static void Restore(HKEY root, const char* key, const std::string& value) {
+        if (value != "<none>")
+            ::SHSetValueA(root, key, "DataPath", REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
     }
     static void Forget() {
         ::SHDeleteValueA(HKEY_CURRENT_USER, kGlobalKey, "DataPath");
         ::SHDeleteValueA(HKEY_LOCAL_MACHINE, kMachineKey, "DataPath");
     }
-    static std::string Stored() {
+    static std::string Stored(HKEY root = HKEY_CURRENT_USER, const char* key = kGlobalKey) {
         char value[MAX_PATH] = {};
         DWORD size = sizeof(value);
-        if (::RegGetValueA(HKEY_CURRENT_USER, kGlobalKey, "DataPath", RRF_RT_REG_SZ, nullptr, value, &size) !=
-            ERROR_SUCCESS)
+        if (::RegGetValueA(root, key, "DataPath", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
             return "<none>";
         return value;
     }
@@ -73,6 +77,7 @@ protected:
     ScratchFolder data_{"DataPathCommand"};
     PROCESS_INFORMATION process_{};
     std::string before_;
+    std::string machineBefore_;
 };
 
 TEST_F(DataPathCommandTest, OkStoresThePathAndEndsWithZero) {

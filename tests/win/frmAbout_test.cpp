@@ -361,6 +361,28 @@ TEST_F(AboutTest, ALongRegionLineWidensTheDialogSoThatNothingIsCutOff) {
     EXPECT_FLOAT_EQ(about_->Layout().controls[cmdOK].left, 6720.0f + excess);
 }
 
+// However long the lines, the box fits the work area and its buttons stay on
+// the screen; a cut line ends in "..." and shows whole in its tip.
+TEST_F(AboutTest, TheWideningStopsAtTheWorkArea) {
+    env_.facts.fileDescription = "Tools";
+    Shared().SdoProgId = "QvNotInstalled.SDOEngine.1";
+    Shared().SdoInfo = std::string(400, 'W');
+    Shared().RegionDetail2 = "Sage 50 Accounts Professional";
+    Load();
+    const RECT work = WorkAreaOf(about_->Hwnd());
+    RECT outer{};
+    ::GetWindowRect(about_->Hwnd(), &outer);
+    EXPECT_GE(outer.left, work.left);
+    EXPECT_LE(outer.right, work.right);
+    EXPECT_GE(outer.top, work.top);
+    EXPECT_LE(outer.bottom, work.bottom);
+    for (const AboutControl button : {cmdOK, cmdWebUpdate, cmdEula}) EXPECT_LE(Place(button).right, Client().cx);
+    EXPECT_LE(Place(lblRegion).right, Client().cx);
+    const std::string region = WindowText(Control(lblRegion));
+    EXPECT_EQ(TooltipText(about_->Hwnd(), Control(lblRegion)), region);
+    EXPECT_NE(::GetWindowLongA(Control(lblRegion), GWL_STYLE) & SS_ENDELLIPSIS, 0);
+}
+
 TEST_F(AboutTest, TheEulaButtonShowsWhenEitherAgreementFileExists) {
     const struct {
         const char* suffix;

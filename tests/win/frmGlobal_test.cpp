@@ -117,6 +117,37 @@ TEST_F(GlobalTest, ShowsTheFiveOptionsWithTheirTextsInTheDesign) {
     EXPECT_GE(font.lfWeight, FW_BOLD);
 }
 
+// Opened from the About box (which it is taller than), it opens over it but
+// wholly inside the work area; so does every owner near a screen edge.
+TEST_F(GlobalTest, OpensWhollyInsideTheWorkAreaOverItsOwner) {
+    const RECT work = WorkAreaOf(nullptr);
+    const struct {
+        const char* where;
+        int x, y, width, height;
+    } owners[] = {
+        {"a short owner at the top", work.left + 100, work.top, 500, 100},
+        {"an owner at the top left corner", work.left, work.top, 60, 60},
+        {"an owner at the bottom right", work.right - 60, work.bottom - 60, 60, 60},
+        {"an owner in the middle", (work.left + work.right) / 2 - 250, (work.top + work.bottom) / 2 - 200, 500, 400},
+    };
+    for (const auto& o : owners) {
+        HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, o.x, o.y, o.width, o.height,
+                                       nullptr, nullptr, nullptr, nullptr);
+        Load(owner);
+        RECT outer{};
+        ::GetWindowRect(options_->Hwnd(), &outer);
+        EXPECT_GE(outer.left, work.left) << o.where;
+        EXPECT_GE(outer.top, work.top) << o.where;
+        EXPECT_LE(outer.right, work.right) << o.where;
+        EXPECT_LE(outer.bottom, work.bottom) << o.where;
+        if (std::string(o.where) == "an owner in the middle") {
+            EXPECT_EQ((outer.left + outer.right) / 2, o.x + o.width / 2) << "centred over its owner";
+        }
+        options_.reset();
+        ::DestroyWindow(owner);
+    }
+}
+
 TEST_F(GlobalTest, TheLayoutFollowsAChangeOfDpi) {
     Load();
     HWND window = options_->Hwnd();

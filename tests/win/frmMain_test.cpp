@@ -159,7 +159,8 @@ TEST_F(MenuTest, StartsWithTheToolsListedAndTheControlsInPlace) {
     EXPECT_TRUE(Shared().MenuShown);
     EXPECT_TRUE(::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-    EXPECT_EQ(WindowText(window), "");
+    // Named for the taskbar, Alt+Tab and screen readers; its small title bar draws no text.
+    EXPECT_EQ(WindowText(window), "Pelto Tools Menu");
 
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Stock Importer - import stock records from CSV",
                                                 "Batch Invoicer - print and e-mail invoices in bulk"}));

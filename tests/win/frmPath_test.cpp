@@ -50,11 +50,15 @@ class PathTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env_.sage = data_.sage;
-        env_.findAllCompanies = [this] {
+        env_.findAllCompanies = [this](const StillWorking& between) {
             noticeDuringGetAll_ = FindThreadWindow("QuorvanePleaseWait") != nullptr;
-            return FindAllCompanies({data_.sage.dataFolder}, data_.sage);
+            return FindAllCompanies({data_.sage.dataFolder}, data_.sage, between);
         };
-        env_.lastCompany = [this] { return data_.Data("Company.001"); };
+        env_.lastCompany = [this] {
+            ++lastAsked_;
+            noticeDuringLast_ = FindThreadWindow("QuorvanePleaseWait") != nullptr;
+            return data_.Data("Company.001");
+        };
         env_.browse = [this](HWND owner, const std::string& start) {
             browseOwner_ = owner;
             browseStart_ = start;
@@ -97,6 +101,8 @@ protected:
     BoxRecorder boxes_;
     std::unique_ptr<frmPath> dialog_;
     bool noticeDuringGetAll_ = false;
+    int lastAsked_ = 0;
+    bool noticeDuringLast_ = false;
     HWND browseOwner_ = nullptr;
     std::string browseStart_;
     std::string browseAnswer_;
@@ -227,13 +233,77 @@ TEST_F(PathTest, EachButtonFillsThePathAndTheCompanyShown) {
     EXPECT_TRUE(SamePath(browseStart_, data_.Data("Company.000"))) << "it starts at the current path";
 }
 
-TEST_F(PathTest, LastIsOffWhenSageUsedNoCompanyThatCanBeFound) {
-    env_.lastCompany = [] { return std::string(); };
-    env_.sage.dataFolder.clear();
+// A busy Sage must not hold up the opening: it is asked when Last is pressed.
+TEST_F(PathTest, LastAsksTheRunningSageWhenPressedBehindTheNotice) {
     Load();
-    EXPECT_FALSE(::IsWindowEnabled(Control(C::cmdLast)));
-    EXPECT_FALSE(::IsWindowEnabled(Control(C::cmdPractice))) << "no Sage data folder is known";
-    EXPECT_FALSE(::IsWindowEnabled(Control(C::cmdDemo)));
+    EXPECT_EQ(lastAsked_, 0) << "not asked while opening";
+    EXPECT_TRUE(::IsWindowEnabled(Control(C::cmdLast)));
+    Click(Control(C::cmdLast));
+    EXPECT_EQ(lastAsked_, 1);
+    EXPECT_TRUE(noticeDuringLast_);
+    EXPECT_EQ(FindThreadWindow("QuorvanePleaseWait"), nullptr) << "gone after the step";
+    EXPECT_TRUE(SamePath(Text(C::txtPath), data_.Data("Company.001")));
+
+    // No Sage running: the user is told, the path stays.
+    env_.lastCompany = [] { return std::string(); };
+    Load();
+    dialog_->SetPath(data_.Data("Practice"));
+    Click(Control(C::cmdLast));
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_NE(boxes_.boxes[0].text.find("No Sage 50 Accounts is running"), std::string::npos) << boxes_.boxes[0].text;
+    EXPECT_TRUE(SamePath(Text(C::txtPath), data_.Data("Practice")));
+}
+
+TEST_F(PathTest, WithoutSagePracticeAndDemoAreOffAndTheirTipSaysWhy) {
+    env_.sage = SageOnThisPc{};
+    env_.sage.productName = "Sage 50 Accounts";
+    Load();
+    const std::string why =
+        "Sage 50 Accounts was not found on this computer, so there is no practice or demo data to load.";
+    for (C c : {C::cmdPractice, C::cmdDemo}) {
+        EXPECT_FALSE(::IsWindowEnabled(Control(c))) << c;
+        EXPECT_EQ(TooltipText(dialog_->Hwnd(), Control(c)), why);
+    }
+    // The disabled button gets no mouse; its place in the window carries the tip.
+    std::vector<HWND> tooltips;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectTooltips, reinterpret_cast<LPARAM>(&tooltips));
+    for (C c : {C::cmdPractice, C::cmdDemo}) {
+        const RECT r = RectIn(Control(c), dialog_->Hwnd());
+        std::string found;
+        for (HWND tooltip : tooltips) {
+            TTHITTESTINFOW hit{};
+            hit.hwnd = dialog_->Hwnd();
+            hit.pt = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            hit.ti.cbSize = sizeof(hit.ti);
+            if (!::SendMessageW(tooltip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit))) continue;
+            wchar_t text[512] = {};
+            TTTOOLINFOW info{sizeof(info)};
+            info.hwnd = dialog_->Hwnd();
+            info.uId = hit.ti.uId;
+            info.lpszText = text;
+            ::SendMessageW(tooltip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
+            char narrow[512] = {};
+            ::WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof(narrow), nullptr, nullptr);
+            found = narrow;
+        }
+        EXPECT_EQ(found, why) << c;
+    }
+}
+
+// Each look at a typed path may be a network lookup: it waits for a pause.
+TEST_F(PathTest, ATypedPathIsCheckedOnceTypingPauses) {
+    Load();
+    dialog_->SetPath("");
+    ::SetWindowTextA(Control(C::txtPath), data_.Data("Company.000").c_str());  // as typing does: EN_CHANGE
+    EXPECT_EQ(Text(C::txtCompany), "") << "not on the keystroke itself";
+    EXPECT_TRUE(PumpUntil([this] { return Text(C::txtCompany) == "Wizard Training Ltd"; }));
+    EXPECT_EQ(Text(C::txtVer), "27");
+
+    // A half-typed network path names no server and share yet: nothing to say.
+    ::SetWindowTextA(Control(C::txtPath), "\\\\ser");
+    EXPECT_TRUE(PumpUntil([this] { return Text(C::txtCompany).empty(); }));
+    ::SetWindowTextA(Control(C::txtPath), "\\\\qvnosuchserver\\share");
+    EXPECT_TRUE(PumpUntil([this] { return Text(C::txtCompany) == "Not a Sage data folder"; }));
 }
 
 TEST_F(PathTest, AFolderWithoutSetupDtaIsRefusedByOk) {
@@ -325,6 +395,75 @@ TEST_F(PathTest, GetAllAddsEveryCompanyBehindThePleaseWaitNotice) {
                       }));
     // Twice adds nothing twice.
     Click(Control(C::cmdAll));
+    EXPECT_EQ(Rows().size(), 4u);
+}
+
+// The list is still inside its notification when it reports a double-click:
+// the dialog closes only once the list is done with it.
+TEST_F(PathTest, ADoubleClickChoosesAfterTheListsNotification) {
+    Load();
+    Click(Control(C::cmdAll));
+    NMITEMACTIVATE activate{};
+    activate.hdr.hwndFrom = Control(C::lviMain);
+    activate.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(Control(C::lviMain)));
+    activate.hdr.code = NM_DBLCLK;
+    activate.iItem = 1;
+    ::SendMessageA(dialog_->Hwnd(), WM_NOTIFY, activate.hdr.idFrom, reinterpret_cast<LPARAM>(&activate));
+    EXPECT_TRUE(::IsWindow(Control(C::lviMain))) << "the list outlives its own notification";
+    EXPECT_TRUE(PumpUntil([this] { return !::IsWindow(dialog_->Hwnd()); }));
+    EXPECT_EQ(Global("DataPath"), data_.Data("Company.001"));
+}
+
+TEST_F(PathTest, RowsNameTheCompanyAndTheirTipShowsItWhole) {
+    Load();
+    Click(Control(C::cmdAll));
+    for (const std::string& row : Rows()) EXPECT_EQ(row.find("ACCDATA |"), std::string::npos) << row;
+    char text[1024] = {};
+    NMLVGETINFOTIPA tip{};
+    tip.hdr.hwndFrom = Control(C::lviMain);
+    tip.hdr.code = LVN_GETINFOTIPA;
+    tip.iItem = 1;
+    tip.pszText = text;
+    tip.cchTextMax = sizeof(text);
+    ::SendMessageA(dialog_->Hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_EQ(std::string(text), "Stationery & Computer Mart UK  (v27)\r\n" + data_.Data("Company.001"));
+    // The path column's item keeps the whole path, for the tip and a screen reader.
+    char path[512] = {};
+    ListView_GetItemText(Control(C::lviMain), 1, 2, path, sizeof(path));
+    EXPECT_EQ(std::string(path), data_.Data("Company.001"));
+}
+
+TEST_F(PathTest, TheListShowsWhereTheFocusIs) {
+    Load();
+    Click(Control(C::cmdAll));
+    dialog_->SetPath(data_.Data("Practice"));
+    // The list's own focus handling, as Tab or a click gives it.
+    ::SendMessageA(Control(C::lviMain), WM_SETFOCUS, 0, 0);
+    EXPECT_TRUE(PumpUntil([this] { return ListView_GetNextItem(Control(C::lviMain), -1, LVNI_FOCUSED) == 0; }))
+        << "a row has the focus";
+    EXPECT_TRUE(SamePath(Text(C::txtPath), data_.Data("Practice"))) << "focusing a row does not choose it";
+}
+
+// The notice's timer runs during Get All; nothing else does, so no click on
+// the dialog gets in half-way through the scan.
+TEST_F(PathTest, GetAllLetsOnlyTheNoticeRun) {
+    bool topAgain = false;
+    bool dialogStillOpen = false;
+    env_.findAllCompanies = [&](const StillWorking& between) {
+        HWND notice = FindThreadWindow("QuorvanePleaseWait");
+        if (!notice) return std::vector<QuickAccessEntry>{};
+        ::SetWindowPos(notice, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::PostMessageA(notice, WM_TIMER, 1, 0);
+        ::PostMessageA(dialog_->Hwnd(), WM_CLOSE, 0, 0);
+        auto found = FindAllCompanies({data_.sage.dataFolder}, data_.sage, between);
+        topAgain = (::GetWindowLongA(notice, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        dialogStillOpen = ::IsWindow(dialog_->Hwnd()) != FALSE;
+        return found;
+    };
+    Load();
+    Click(Control(C::cmdAll));
+    EXPECT_TRUE(topAgain) << "the notice's timer ran during the scan";
+    EXPECT_TRUE(dialogStillOpen);
     EXPECT_EQ(Rows().size(), 4u);
 }
 

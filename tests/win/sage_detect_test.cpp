@@ -58,6 +58,31 @@ TEST_F(FakeSageAboutTest, ShowsTheDetectedEngineAndItsVersion) {
     EXPECT_EQ(FixtureLiveObjects(), 0) << "the probe's engine object is released";
 }
 
+// Releases 28 to 32 are what bookkeepers run today; the class table ends at 27.
+TEST_F(FakeSageAboutTest, LaterReleasesAreFoundByTheirIdentifierAndTheNewestIsInUse) {
+    FixtureRegistration engine27("SDOEngine.27", QV_SDO_ENGINE_27_CLSID_TEXT);
+    FixtureRegistration engine28("SDOEngine.28", QV_SDO_ENGINE_28_CLSID_TEXT);
+    FixtureRegistration engine32("SDOEngine.32", QV_SDO_ENGINE_32_CLSID_TEXT);
+    ScopedEnvironment version("QV_FIXTURE_DLLVERSION", "32.0.214.0");
+    const SageOnThisPc sage = DetectSage();
+    ASSERT_EQ(sage.engines.size(), 3u);
+    EXPECT_EQ(sage.engines[0].release.version, "32");
+    EXPECT_EQ(sage.engines[1].release.version, "28");
+    EXPECT_EQ(sage.engines[2].release.version, "27");
+    EXPECT_EQ(sage.version, "32");
+    EXPECT_EQ(sage.productName, "Sage 50 Accounts");
+    EXPECT_EQ(sage.engines[0].progId, "SDOEngine.32");
+    EXPECT_FALSE(sage.engines[0].fileMissing);
+
+    Load();
+    // The version line comes from the v32 engine itself, created by its identifier.
+    EXPECT_EQ(Text(lblVersion), "Version: " QV_VERSION_TEXT "   SDOEngine: 32.0.214.0");
+    EXPECT_EQ(Text(lblRegion),
+              "SDO: v32 QvAutomationFixture.dll, also v28, v27   Region: United Kingdom Sage 50 Accounts");
+    about_.reset();
+    EXPECT_EQ(FixtureLiveObjects(), 0) << "the probe's engine object is released";
+}
+
 TEST_F(FakeSageAboutTest, WithoutAnEngineTheLinesSayNotDetected) {
     ASSERT_TRUE(DetectSage().engines.empty()) << "the test prefix has no Sage of its own";
     Load();

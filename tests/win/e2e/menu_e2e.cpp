@@ -275,6 +275,48 @@ void CloseWhileAboutIsOpenEndsTheProgram(const std::string& root) {
     Check(e2e::Finish(started.process, 15000) == 0, "WM_CLOSE to the menu under the About box: exit code 0");
 }
 
+// The menu is named for the taskbar, Alt+Tab and screen readers. A second
+// start while the About box is open brings the About box forward with the
+// keyboard focus, not the disabled menu under it.
+void ASecondStartFocusesTheOpenDialog(const std::string& root) {
+    Started started = StartMenu(root);
+    Check(started.menu != nullptr, "a menu for the second start to find with its About box open");
+    if (!started.menu) {
+        e2e::Finish(started.process, 0);
+        return;
+    }
+    char title[128] = {};
+    ::GetWindowTextA(started.menu, title, sizeof(title));
+    Check(std::string(title) == "Pelto Tools Menu", std::string("the menu window's name: ") + title);
+
+    ::PostMessageA(::GetDlgItem(started.menu, 107), WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    FindCaption about{::GetProcessId(started.process), "About ", nullptr};
+    for (int i = 0; i < 100 && !about.window; ++i) {
+        ::Sleep(100);
+        ::EnumWindows(&FindCaptionProc, reinterpret_cast<LPARAM>(&about));
+    }
+    Check(about.window != nullptr, "the About box opened");
+    HANDLE second = e2e::Start("\"" + root + "\\Quorvane\\Quorvane.exe\" -M", root);
+    Check(second != nullptr && e2e::Finish(second, 15000) == 0, "the second start ended with exit code 0");
+    GUITHREADINFO gui{sizeof(gui)};
+    bool focused = false;
+    for (int i = 0; i < 50 && !focused; ++i) {
+        ::Sleep(100);
+        focused = ::GetForegroundWindow() == about.window &&
+                  ::GetGUIThreadInfo(::GetWindowThreadProcessId(about.window, nullptr), &gui) && gui.hwndFocus &&
+                  (gui.hwndFocus == about.window || ::IsChild(about.window, gui.hwndFocus));
+    }
+    if (!focused) {
+        char name[128] = {};
+        ::GetWindowTextA(::GetForegroundWindow(), name, sizeof(name));
+        std::printf("     foreground: %p \"%s\", focus %p, about %p\n", static_cast<void*>(::GetForegroundWindow()), name,
+                    static_cast<void*>(gui.hwndFocus), static_cast<void*>(about.window));
+    }
+    Check(about.window && focused, "the About box is in front with the keyboard focus");
+    ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
+    Check(e2e::Finish(started.process, 15000) == 0, "closed with WM_CLOSE: exit code 0");
+}
+
 // The keyboard alone: the Menu key opens the context menu under the selected
 // row, and its default item starts that row's tool.
 void KeyboardStartsATool(const std::string& root, const std::string& marker) {
@@ -399,6 +441,7 @@ int main(int argc, char** argv) {
         Check(text.find("exe=" + folder + "\\BatchInvoicer.exe") != std::string::npos, "the clicked tool ran");
         Check(text.find("cwd=" + folder) != std::string::npos, "in its own folder");
         Check(text.find("-run now") != std::string::npos, "with its arguments");
+        Check(text.find("show=5") != std::string::npos, "shown with show command 5 (SW_SHOW)");
         std::printf("     marker: %s\n", text.c_str());
     }
     const bool exited = ::WaitForSingleObject(info.hProcess, 15000) == WAIT_OBJECT_0;
@@ -414,6 +457,7 @@ int main(int argc, char** argv) {
     AgreementComesFirst(root, exe.substr(0, exe.find_last_of("\\/")));
     NumericPinStillOpensTheMenu(root);
     ASecondStartHandsOverToTheOpenMenu(root, ini);
+    ASecondStartFocusesTheOpenDialog(root);
     CloseWhileAboutIsOpenEndsTheProgram(root);
 
     const std::string rewritten = ReadAll(ini);
