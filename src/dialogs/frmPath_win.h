@@ -51,6 +51,9 @@ public:
     // The path OK stored; nothing after Cancel.
     const std::optional<std::string>& Chosen() const { return chosen_; }
     UINT Dpi() const { return dpi_; }
+    // The path is the administrator's (a DataPath policy): shown, not changed.
+    bool PathLocked() const { return pathLocked_; }
+    std::string TooltipOf(Control control) const { return tooltips_.Text(controls_[control]); }
 
     void SetPath(const std::string& path);
     void cmdAll_Click();
@@ -74,6 +77,7 @@ private:
     void ShowCompany();
     void FillList();
     void SelectRow(int row);
+    void LockPathIfManaged();
     std::string CurrentPath() const;
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     LRESULT OnNotify(const NMHDR& header);
@@ -87,6 +91,7 @@ private:
     std::optional<std::string> chosen_;
     std::string lastCompany_;
     bool showList_ = true;
+    bool pathLocked_ = false;
     bool filling_ = false;  // the list is being filled: its selection changes are ours
     Tooltips tooltips_;
     FocusKeeper focus_;

@@ -29,6 +29,12 @@ inline constexpr std::array<GlobalOption, 5> kGlobalOptions{{
      "Tick this box to disable the Quick Access Sage Company Selection feature"},
 }};
 
+// The tooltip of an option, or of a Sage Data Path control, that an
+// administrator has fixed by Group Policy: it shows the value in force and
+// cannot be changed.
+inline constexpr const char* kSetByAdministrator =
+    "This setting is managed by your administrator (Group Policy) and cannot be changed here.";
+
 inline constexpr const char* kGlobalOptionsNote = "These option will affect all the Pelto software on this computer";
 
 // Twips by which the check boxes, the Test, OK and Cancel buttons move right,
