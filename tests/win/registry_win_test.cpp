@@ -94,6 +94,13 @@ protected:
         RawDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies", app_, KEY_WOW64_32KEY);
         RawDeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\Policies", app_, 0);
     }
+    bool PolicyViewsAreSeparate() {
+        const std::string probe = "SOFTWARE\\Policies\\" + app_ + "\\Probe";
+        RawPutString(HKEY_LOCAL_MACHINE, probe, "Probe", "64", KEY_WOW64_64KEY);
+        const bool separate = !RawGet(HKEY_LOCAL_MACHINE, probe, "Probe", KEY_WOW64_32KEY).has_value();
+        RemoveTestKeys();
+        return separate;
+    }
     std::string MachinePath(const std::string& section = "Quorvane") const { return "SOFTWARE\\" + app_ + "\\" + section; }
 
     const std::string app_ = "QuorvaneTest-" + std::to_string(::GetCurrentProcessId());
@@ -207,8 +214,11 @@ TEST_F(RegistryWin, EveryLookupAndCopyPlaceByPlace) {
 TEST_F(RegistryWin, EveryPolicyCaseReadsTheRightLayerAndWritesNothing) {
     for (const auto& c : lookup::kPolicyCases) {
         SCOPED_TRACE(c.name);
-        // On a 32-bit system both machine policy places are one key.
-        if (!ViewsAreSeparate() && c.policies[lookup::MachinePolicy] && c.policies[lookup::MachinePolicy32]) continue;
+        // Where both machine policy places are one key (a 32-bit system;
+        // Wine shares SOFTWARE\Policies between its views) this case has
+        // nothing to tell.
+        if (!PolicyViewsAreSeparate() && c.policies[lookup::MachinePolicy] && c.policies[lookup::MachinePolicy32])
+            continue;
         RemoveTestKeys();
         for (const auto place : lookup::kPolicyPlaces) {
             const auto at = lookup::PolicyLocationOf(place, scope_, c.section);
