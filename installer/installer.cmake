@@ -54,7 +54,8 @@ string(REPLACE "~ProgramName~" "${QV_PROGRAM_TITLE}" eula "${eula}")
 file(WRITE ${QV_LICENCE_PAGE}.new "${eula}")
 configure_file(${QV_LICENCE_PAGE}.new ${QV_LICENCE_PAGE} COPYONLY)
 set(nsis_args -V2 -DVERSION=${QV_VERSION} -DBINDIR=${CMAKE_BINARY_DIR}/bin
-  -DDOCDIR=${CMAKE_SOURCE_DIR}/src/resources/docs -DICON=${CMAKE_SOURCE_DIR}/src/resources/art/quorvane.ico
+  -DDOCDIR=${CMAKE_SOURCE_DIR}/src/resources/docs -DARTDIR=${CMAKE_SOURCE_DIR}/src/resources/art
+  -DICON=${CMAKE_SOURCE_DIR}/src/resources/art/quorvane.ico
   -DWIZARD=${CMAKE_CURRENT_LIST_DIR}/wizard.bmp
   -DLICENCE=${QV_LICENCE_PAGE} -DOUTFILE=${QV_SETUP})
 if(QV_SIGNING)
@@ -63,6 +64,7 @@ endif()
 add_custom_command(OUTPUT ${QV_SETUP}
   COMMAND ${QV_MAKENSIS} ${nsis_args} ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi
   DEPENDS Quorvane ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi ${CMAKE_CURRENT_LIST_DIR}/wizard.bmp ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf
-    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_LICENCE_PAGE}
+    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/src/resources/art/Quorvane.bmp
+    ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_LICENCE_PAGE}
   COMMENT "Building QuorvaneSetup-${QV_VERSION}.exe" VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QV_SETUP})
