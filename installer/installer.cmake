@@ -68,3 +68,26 @@ add_custom_command(OUTPUT ${QV_SETUP}
     ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_LICENCE_PAGE}
   COMMENT "Building QuorvaneSetup-${QV_VERSION}.exe" VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QV_SETUP})
+
+# The Windows Installer package for managed deployment, beside the NSIS one,
+# from the same files. wixl resolves sources relative to the folder it runs in.
+find_program(QV_WIXL wixl)
+if(NOT QV_WIXL)
+  message(WARNING "wixl not found: no MSI package (scripts/setup.sh installs it)")
+  return()
+endif()
+set(QV_MSI ${CMAKE_BINARY_DIR}/bin/QuorvaneSetup-${QV_VERSION}.msi)
+file(RELATIVE_PATH msi_bin ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
+set(msi_commands COMMAND ${QV_WIXL} -a x86 -D Version=${QV_VERSION} -D BinDir=${msi_bin}
+  -D DocDir=src/resources/docs -D ArtDir=src/resources/art -D IconFile=src/resources/art/quorvane.ico
+  -o ${QV_MSI} installer/quorvane.wxs)
+if(QV_SIGNING)
+  list(APPEND msi_commands COMMAND ${QV_SIGN_COMMAND} ${QV_MSI})
+endif()
+add_custom_command(OUTPUT ${QV_MSI} ${msi_commands}
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  DEPENDS Quorvane ${CMAKE_CURRENT_LIST_DIR}/quorvane.wxs ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf
+    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/src/resources/art/Quorvane.bmp
+    ${CMAKE_SOURCE_DIR}/scripts/sign.sh
+  COMMENT "Building QuorvaneSetup-${QV_VERSION}.msi" VERBATIM)
+add_custom_target(msi ALL DEPENDS ${QV_MSI})
