@@ -54,7 +54,8 @@ string(REPLACE "~ProgramName~" "${QV_PROGRAM_TITLE}" eula "${eula}")
 file(WRITE ${QV_LICENCE_PAGE}.new "${eula}")
 configure_file(${QV_LICENCE_PAGE}.new ${QV_LICENCE_PAGE} COPYONLY)
 set(nsis_args -V2 -DVERSION=${QV_VERSION} -DBINDIR=${CMAKE_BINARY_DIR}/bin
-  -DDOCDIR=${CMAKE_SOURCE_DIR}/src/resources/docs -DICON=${CMAKE_SOURCE_DIR}/src/resources/art/quorvane.ico
+  -DDOCDIR=${CMAKE_SOURCE_DIR}/src/resources/docs -DARTDIR=${CMAKE_SOURCE_DIR}/src/resources/art
+  -DICON=${CMAKE_SOURCE_DIR}/src/resources/art/quorvane.ico
   -DWIZARD=${CMAKE_CURRENT_LIST_DIR}/wizard.bmp
   -DLICENCE=${QV_LICENCE_PAGE} -DOUTFILE=${QV_SETUP})
 if(QV_SIGNING)
@@ -63,6 +64,30 @@ endif()
 add_custom_command(OUTPUT ${QV_SETUP}
   COMMAND ${QV_MAKENSIS} ${nsis_args} ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi
   DEPENDS Quorvane ${CMAKE_CURRENT_LIST_DIR}/quorvane.nsi ${CMAKE_CURRENT_LIST_DIR}/wizard.bmp ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf
-    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_LICENCE_PAGE}
+    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/src/resources/art/Quorvane.bmp
+    ${CMAKE_SOURCE_DIR}/scripts/sign.sh ${QV_LICENCE_PAGE}
   COMMENT "Building QuorvaneSetup-${QV_VERSION}.exe" VERBATIM)
 add_custom_target(installer ALL DEPENDS ${QV_SETUP})
+
+# The Windows Installer package for managed deployment, beside the NSIS one,
+# from the same files. wixl resolves sources relative to the folder it runs in.
+find_program(QV_WIXL wixl)
+if(NOT QV_WIXL)
+  message(WARNING "wixl not found: no MSI package (scripts/setup.sh installs it)")
+  return()
+endif()
+set(QV_MSI ${CMAKE_BINARY_DIR}/bin/QuorvaneSetup-${QV_VERSION}.msi)
+file(RELATIVE_PATH msi_bin ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
+set(msi_commands COMMAND ${QV_WIXL} -a x86 -D Version=${QV_VERSION} -D BinDir=${msi_bin}
+  -D DocDir=src/resources/docs -D ArtDir=src/resources/art -D IconFile=src/resources/art/quorvane.ico
+  -o ${QV_MSI} installer/quorvane.wxs)
+if(QV_SIGNING)
+  list(APPEND msi_commands COMMAND ${QV_SIGN_COMMAND} ${QV_MSI})
+endif()
+add_custom_command(OUTPUT ${QV_MSI} ${msi_commands}
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  DEPENDS Quorvane ${CMAKE_CURRENT_LIST_DIR}/quorvane.wxs ${CMAKE_SOURCE_DIR}/src/resources/docs/Eula.rtf
+    ${CMAKE_SOURCE_DIR}/src/resources/docs/Help.rtf ${CMAKE_SOURCE_DIR}/src/resources/art/Quorvane.bmp
+    ${CMAKE_SOURCE_DIR}/scripts/sign.sh
+  COMMENT "Building QuorvaneSetup-${QV_VERSION}.msi" VERBATIM)
+add_custom_target(msi ALL DEPENDS ${QV_MSI})

@@ -3,6 +3,7 @@
 ;   VERSION      the program's version, e.g. 1.0.0 (from src/resources/version.h)
 ;   BINDIR       the folder holding Quorvane.exe
 ;   DOCDIR       the folder holding Help.rtf and Eula.rtf
+;   ARTDIR       the folder holding Quorvane.bmp, the picture SAGE.INI's entry names
 ;   LICENCE      the agreement as the licence page shows it
 ;   ICON         the program's icon
 ;   WIZARD       the picture beside the welcome and finish pages (164x314)
@@ -161,6 +162,7 @@ Section "Pelto Tools Menu" SecMain
   SetCompress auto
   File "${DOCDIR}\Help.rtf"
   File "${DOCDIR}\Eula.rtf"
+  File "${ARTDIR}\Quorvane.bmp"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "-M" "$INSTDIR\${EXE}" 0
@@ -206,6 +208,7 @@ Section "Uninstall"
   Delete "$INSTDIR\${EXE}"
   Delete "$INSTDIR\Help.rtf"
   Delete "$INSTDIR\Eula.rtf"
+  Delete "$INSTDIR\Quorvane.bmp"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   ; The maker's folder goes too once it is empty, but never a folder of another name.

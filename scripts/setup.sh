@@ -11,7 +11,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth x11-utils imagemagick xdotool
   python3 openssl
-  nsis osslsigncode
+  nsis osslsigncode wixl
 )
 
 missing=()

@@ -315,8 +315,8 @@ void frmAbout::SetUp() {
     Try([&] { SetCaption(lblCopyright, CopyrightLine(facts)); });
     Try([&] { SetCaption(lblTrade, facts.legalTrademarks); });
     // 15.
-    lastUpdateCheck_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateChk", "");
-    updateLogText_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, "UpdateLog", "");
+    lastUpdateCheck_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, MRegistry::SettingName::UpdateChk, "");
+    updateLogText_ = MRegistry::ReadSettingOr(MRegistry::Scope::User, MRegistry::SettingName::UpdateLog, "");
     // 16.
     Try([&] { SetCaption(lblUpdate, UpdateLine(shared.AvailableUpdate, lastUpdateCheck_)); });
 }

@@ -81,8 +81,8 @@ void SettleUpdateValues() {
     using MRegistry::Scope;
     // An unreadable value counts as not set.
     StartupUpdateInput in;
-    in.noInternet = ReadSettingOr(Scope::Global, "NoInternet", "N");
-    in.noUpCheck = ReadSettingOr(Scope::Global, "NoUpCheck", "N");
+    in.noInternet = ReadSettingOr(Scope::Global, MRegistry::SettingName::NoInternet, "N");
+    in.noUpCheck = ReadSettingOr(Scope::Global, MRegistry::SettingName::NoUpCheck, "N");
     in.lastRssCheck = ReadSettingOr(Scope::User, kLastRssCheckKey, "");
     in.rememberedVersion = ReadSettingOr(Scope::User, kNewRssVerKey, "");
     in.rememberedInfo = ReadSettingOr(Scope::User, kNewUpdateKey, "");
@@ -124,6 +124,9 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
         return static_cast<int>(result);
     }
     InitAboutValues(Shared());
+    // Machine-wide values become the user's own once, here and nowhere else,
+    // as they always have; policies stay where the administrator put them.
+    MRegistry::CopyUpSettings();
 
     int exitCode = 0;
     unique_handle menuMutex;

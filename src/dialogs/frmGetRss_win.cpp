@@ -59,7 +59,7 @@ void KeepStartupFailure(const std::string& error) {
     ::GetLocalTime(&t);
     const LocalTime now{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
     try {
-        MRegistry::SaveUserSetting("UpdateLog",
+        MRegistry::SaveUserSetting(MRegistry::SettingName::UpdateLog,
                                    DayMonthYearTime(now) + " RSS Version Check\r\n" + RssErrorText(error) + "\r\n");
     } catch (const QvError& failure) {
         LogLine("RSS check: the failure could not be kept in UpdateLog (" + failure.Description() + ")");

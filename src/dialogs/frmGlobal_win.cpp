@@ -152,12 +152,27 @@ void frmGlobal::LoadOptions() {
         // An unreadable value shows as not ticked; OK writes it afresh.
         const bool ticked = OptionTicked(MRegistry::ReadSettingOr(MRegistry::Scope::Global, option.key, "N"));
         ::SendMessageA(checks_[option.index], BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+        // What a policy sets is shown but not offered; the text keeps its
+        // tooltip (a disabled box shows none) to say why.
+        const bool locked = MRegistry::PolicySetting(option.key).has_value();
+        locked_[option.index] = locked;
+        ::EnableWindow(checks_[option.index], !locked);
+        if (locked) {
+            tooltips_.SetText(checks_[option.index], kSetByAdministrator);
+            tooltips_.SetText(labels_[option.index], kSetByAdministrator);
+        }
     }
 }
 
 void frmGlobal::Show() {
     if (!Hwnd()) return;
-    focus_.Start(checks_[1]);
+    HWND first = ok_;
+    for (const GlobalOption& option : kGlobalOptions)
+        if (!locked_[option.index]) {
+            first = checks_[option.index];
+            break;
+        }
+    focus_.Start(first);
     RunModal(Hwnd(), owner_);
 }
 
@@ -166,8 +181,10 @@ void frmGlobal::Unload() { CloseModalWindow(Hwnd(), owner_); }
 void frmGlobal::cmdOk_Click() {
     const auto ticked = [this](int n) { return ::SendMessageA(checks_[n], BM_GETCHECK, 0, 0) == BST_CHECKED; };
     try {
+        // The user's own value of a locked option stays as it was: it
+        // counts again once the administrator lifts the policy.
         for (const GlobalOption& option : kGlobalOptions)
-            MRegistry::SaveGlobalSetting(option.key, OptionValue(ticked(option.index)));
+            if (!locked_[option.index]) MRegistry::SaveGlobalSetting(option.key, OptionValue(ticked(option.index)));
     } catch (const QvError& error) {
         // The dialog stays open: the user may try again or cancel.
         if (env_.messageBox) env_.messageBox(Hwnd(), error.Description(), ProgramTitle(), MB_OK | MB_ICONSTOP);
@@ -206,7 +223,8 @@ LRESULT frmGlobal::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (id == IDOK) cmdOk_Click();
         else if (id == IDCANCEL) cmdCancel_Click();
         else if (id == kTestId && code == BN_CLICKED) cmdTest_Click();
-        else if (id > kLabelId && id < kLabelId + 7 && code == STN_CLICKED && checks_[id - kLabelId]) {
+        else if (id > kLabelId && id < kLabelId + 7 && code == STN_CLICKED && checks_[id - kLabelId] &&
+                 !locked_[id - kLabelId]) {
             // A click on an option's text ticks its box, as with any check box caption.
             HWND check = checks_[id - kLabelId];
             const bool ticked = ::SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED;

@@ -35,6 +35,7 @@ public:
     // chkBox(n) and lblLabel(n) for n = 0 (lblLabel only), 1, 2, 3, 5, 6.
     HWND chkBox(int n) const { return checks_[n]; }
     HWND lblLabel(int n) const { return labels_[n]; }
+    std::string TooltipOf(HWND control) const { return tooltips_.Text(control); }
     HWND fraMain() const { return frame_; }
     HWND cmdTest() const { return test_; }
     HWND cmdOk() const { return ok_; }
@@ -63,6 +64,7 @@ private:
     int shift_ = 0;  // twips everything right of the option texts moved
     std::array<HWND, 7> checks_{};
     std::array<HWND, 7> labels_{};
+    std::array<bool, 7> locked_{};  // set by policy: shown, not changed
     HWND frame_ = nullptr;
     HWND test_ = nullptr;
     HWND ok_ = nullptr;

@@ -202,6 +202,7 @@ bool frmPath::Load(HWND owner) {
     if (showList_) list_ = storedList_ = LoadQuickList(get);
     FillList();
     SetPath(get(kDataPathKey, ""));
+    LockPathIfManaged();
 
     SetClientSize(Hwnd(), Twips(kClientWidth, dpi_), Twips(showList_ ? kClientHeight : kClientHeightNoList, dpi_),
                   dpi_);
@@ -345,6 +346,18 @@ void frmPath::Show() {
 
 void frmPath::Unload() { CloseModalWindow(Hwnd(), owner_); }
 
+void frmPath::LockPathIfManaged() {
+    // The administrator's company is shown and used, never changed here; the
+    // text stays readable and copyable, and its tooltip says why it is fixed.
+    const std::optional<std::string> policy = MRegistry::PolicySetting(kDataPathKey);
+    if (!policy) return;
+    pathLocked_ = true;
+    SetPath(CleanDataPath(*policy));
+    ::SendMessageA(controls_[txtPath], EM_SETREADONLY, TRUE, 0);
+    tooltips_.Add(controls_[txtPath], kSetByAdministrator);
+    for (Control c : {cmdPractice, cmdDemo, cmdLast, cmdBrowse}) ::EnableWindow(controls_[c], FALSE);
+}
+
 std::string frmPath::CurrentPath() const { return CleanDataPath(WindowText(controls_[txtPath])); }
 
 void frmPath::SetPath(const std::string& path) {
@@ -456,7 +469,7 @@ void frmPath::FillList() {
 }
 
 void frmPath::SelectRow(int row) {
-    if (row < 0 || row >= static_cast<int>(list_.size())) return;
+    if (pathLocked_ || row < 0 || row >= static_cast<int>(list_.size())) return;
     SetPath(list_[static_cast<std::size_t>(row)].path);
 }
 
@@ -490,16 +503,19 @@ void frmPath::cmdAdd_Click() {
 }
 
 void frmPath::cmdPractice_Click() {
+    if (pathLocked_) return;
     if (!env_.sage.dataFolder.empty()) SetPath(env_.sage.dataFolder + "\\Practice\\Accdata");
 }
 
 void frmPath::cmdDemo_Click() {
+    if (pathLocked_) return;
     if (!env_.sage.dataFolder.empty()) SetPath(env_.sage.dataFolder + "\\Demodata\\Accdata");
 }
 
 // Asked only now: a busy Sage may take its time to answer, and the dialog
 // must not wait for it to open.
 void frmPath::cmdLast_Click() {
+    if (pathLocked_) return;
     std::string last;
     {
         PleaseWait wait(Hwnd());
@@ -522,6 +538,7 @@ void frmPath::cmdLast_Click() {
 }
 
 void frmPath::cmdBrowse_Click() {
+    if (pathLocked_) return;
     if (!env_.browse) return;
     const std::string current = CurrentPath();
     const std::string start = !current.empty() ? current : env_.sage.dataFolder;
@@ -532,7 +549,8 @@ void frmPath::cmdBrowse_Click() {
 
 void frmPath::cmdOk_Click() {
     const std::string path = CurrentPath();
-    if (!IsSageDataFolder(path)) {
+    // A managed path is not the user's to correct: OK accepts it as it is.
+    if (!pathLocked_ && !IsSageDataFolder(path)) {
         const std::string text =
             path.empty() ? std::string("Please enter the path of a Sage company's data folder.")
                          : "\"" + path + "\" is not a Sage data folder: it has no " + kSetupFile +
@@ -545,8 +563,10 @@ void frmPath::cmdOk_Click() {
         // An unchanged list is not written back, so that another tool's
         // change made meanwhile is not overwritten with the old rows.
         const bool listChanged = showList_ && list_ != storedList_;
+        // A policy's path is never copied into the user's own settings.
         SaveDataPathChoice(path, listChanged ? &list_ : nullptr, GlobalGetter(),
-                           [](const std::string& key, const std::string& value) {
+                           [locked = pathLocked_](const std::string& key, const std::string& value) {
+                               if (locked && key == kDataPathKey) return;
                                MRegistry::SaveGlobalSetting(key, value);
                            });
     } catch (const QvError& error) {

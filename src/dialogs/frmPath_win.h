@@ -53,6 +53,9 @@ public:
     // The path OK stored; nothing after Cancel.
     const std::optional<std::string>& Chosen() const { return chosen_; }
     UINT Dpi() const { return dpi_; }
+    // The path is the administrator's (a DataPath policy): shown, not changed.
+    bool PathLocked() const { return pathLocked_; }
+    std::string TooltipOf(Control control) const { return tooltips_.Text(controls_[control]); }
 
     void SetPath(const std::string& path);
     void cmdAll_Click();
@@ -80,6 +83,7 @@ private:
     void OnListInfoTip(NMLVGETINFOTIPA& tip) const;
     std::string RowTipText(const QuickAccessEntry& entry) const;
     LRESULT OnListCustomDraw(NMLVCUSTOMDRAW& draw) const;
+    void LockPathIfManaged();
     std::string CurrentPath() const;
     void OnDpiChanged(UINT dpi, const RECT* suggested);
     LRESULT OnNotify(const NMHDR& header);
@@ -93,6 +97,7 @@ private:
     std::optional<std::string> chosen_;
     bool settingPath_ = false;  // the path box changes by our hand: checked at once, not after a pause
     bool showList_ = true;
+    bool pathLocked_ = false;
     bool filling_ = false;  // the list is being filled: its selection changes are ours
     Tooltips tooltips_;
     FocusKeeper focus_;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "settings/setting_names.h"
+
 // The options of the Global Options dialog: they hold for all of the maker's
 // tools on the computer and live in the global settings as "Y" or "N".
 struct GlobalOption {
@@ -14,18 +16,24 @@ struct GlobalOption {
 };
 
 inline constexpr std::array<GlobalOption, 5> kGlobalOptions{{
-    {1, 600, "Disable Internet RSS version checking", "NoInternet",
+    {1, 600, "Disable Internet RSS version checking", MRegistry::SettingName::NoInternet,
      "Tick this box to disable the mechanism which shows a yellow light bulb icon when there is an update available "
      "for your software."},
-    {2, 960, "Disable Internet Check for Updates", "NoUpCheck",
+    {2, 960, "Disable Internet Check for Updates", MRegistry::SettingName::NoUpCheck,
      "Tick this box to disable the \"Check for Updates\" button or menu option."},
-    {3, 1680, "Enable Application Object Path Detection", "UseAppObj",
+    {3, 1680, "Enable Application Object Path Detection", MRegistry::SettingName::UseAppObj,
      "This option is normally used for Citrix or Terminal Server installations."},
-    {5, 2040, "Disable Multiple Sage Window Detection", "NoMultiWin",
+    {5, 2040, "Disable Multiple Sage Window Detection", MRegistry::SettingName::NoMultiWin,
      "Tick this box to disable the detection of multiple copies of Sage 50 running."},
-    {6, 2400, "Disable Quick Access Company Selection", "NoQuikList",
+    {6, 2400, "Disable Quick Access Company Selection", MRegistry::SettingName::NoQuikList,
      "Tick this box to disable the Quick Access Sage Company Selection feature"},
 }};
+
+// The tooltip of an option, or of a Sage Data Path control, that an
+// administrator has fixed by Group Policy: it shows the value in force and
+// cannot be changed.
+inline constexpr const char* kSetByAdministrator =
+    "This setting is managed by your administrator (Group Policy) and cannot be changed here.";
 
 inline constexpr const char* kGlobalOptionsNote = "These option will affect all the Pelto software on this computer";
 

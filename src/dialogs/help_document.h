@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/setting_names.h"
+
 // The document viewer's decisions, as values: which document, which file,
 // the text shown, whether the agreement must be accepted, and where the
 // controls go at any window size.
@@ -37,7 +39,7 @@ std::string ReplaceProgramName(std::string_view rtf, std::string_view programNam
 std::string EulaFingerprint(std::string_view eulaBytes);
 
 // The user setting that holds the fingerprint of the accepted agreement.
-inline constexpr const char* kEulaAcceptedSetting = "EulaAccepted";
+inline constexpr const char* kEulaAcceptedSetting = MRegistry::SettingName::EulaAccepted;
 
 bool AgreementRequired(const std::string& fingerprint, const std::string& acceptedFingerprint);
 

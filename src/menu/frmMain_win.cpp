@@ -126,7 +126,7 @@ bool frmMain::Load() {
     ::UpdateWindow(Hwnd());
     Shared().MenuShown = true;
     SetTopMost(Hwnd(), true);
-    if (MRegistry::ReadSettingOr(MRegistry::Scope::User, "PinMenu", "N") == "Y") PinClick(0);
+    if (MRegistry::ReadSettingOr(MRegistry::Scope::User, MRegistry::SettingName::PinMenu, "N") == "Y") PinClick(0);
     PlaceBulbs();
     ApplyLayout();
 
@@ -441,11 +441,11 @@ void frmMain::PinClick(int index) {
     if (index == 0) {
         SetVisible(picPin0, false);
         SetVisible(picPin1, true);
-        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "PinMenu", "Y");
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, MRegistry::SettingName::PinMenu, "Y");
     } else {
         SetVisible(picPin1, false);
         SetVisible(picPin0, true);
-        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "PinMenu", "N");
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, MRegistry::SettingName::PinMenu, "N");
     }
 }
 

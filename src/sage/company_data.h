@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/setting_names.h"
+
 // Sage company data folders and the quick access list of them that the
 // maker's tools share through the global settings.
 
@@ -11,11 +13,11 @@
 //   "DataPath"        the company data folder the user chose last (no trailing backslash);
 //   "QuikListCount"   how many rows the quick access list has;
 //   "QuikList1" ...   one row each: data path, "|", data version, "|", company name.
-inline constexpr char kDataPathKey[] = "DataPath";
-inline constexpr char kQuickListCountKey[] = "QuikListCount";
-inline constexpr char kQuickListKeyPrefix[] = "QuikList";
+inline constexpr const char* kDataPathKey = MRegistry::SettingName::DataPath;
+inline constexpr const char* kQuickListCountKey = MRegistry::SettingName::QuikListCount;
+inline constexpr const char* kQuickListKeyPrefix = MRegistry::SettingName::QuikListPrefix;
 // The global option that hides the list ("Y" hides it).
-inline constexpr char kNoQuickListKey[] = "NoQuikList";
+inline constexpr const char* kNoQuickListKey = MRegistry::SettingName::NoQuikList;
 
 // The file whose presence makes a folder a Sage data folder.
 inline constexpr char kSetupFile[] = "setup.dta";

@@ -40,6 +40,7 @@ inline constexpr std::uint32_t KeySetValue = 0x0002;
 inline constexpr std::uint32_t KeyRead = 0x20019;
 inline constexpr std::uint32_t KeyWrite = 0x20006;
 inline constexpr std::uint32_t KeyAllAccess = 0xF003F;
+inline constexpr std::uint32_t KeyWow64_64Key = 0x0100;
 inline constexpr std::uint32_t KeyWow64_32Key = 0x0200;
 inline constexpr std::uint32_t RegOptionNonVolatile = 0;
 

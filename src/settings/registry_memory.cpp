@@ -183,7 +183,12 @@ std::vector<std::string> MemoryRegistry::AllValues() const {
 long MemoryRegistry::Attach(RegHandle root, const std::string& subKey, std::uint32_t access, bool create,
                             RegHandle& key) {
     key = 0;
-    const auto path = Resolve(root, subKey);
+    std::string viewed = subKey;
+    const std::string lower = LowerAscii(subKey);
+    if (wow64_ && root == HkeyLocalMachine && (access & KeyWow64_64Key) == 0 && lower.rfind("software\\", 0) == 0 &&
+        lower.rfind("software\\wow6432node", 0) != 0)
+        viewed = "SOFTWARE\\WOW6432Node" + subKey.substr(8);
+    const auto path = Resolve(root, viewed);
     if (!path) return ErrorInvalidHandle;
     if (create)
         Create(*path);

@@ -121,6 +121,11 @@ public:
     // with a buffer still reports the real size.
     void OverReportSizes(std::uint32_t factor) { sizeSkew_ = factor; }
 
+    // Shows HKLM\SOFTWARE as a 32-bit process on 64-bit Windows sees it: a key
+    // opened or created without KeyWow64_64Key lands under
+    // HKLM\SOFTWARE\WOW6432Node. Put, Find and HasKey take physical paths.
+    void SimulateWow64() { wow64_ = true; }
+
 protected:
     long DoCreateKey(RegHandle root, const std::string& subKey, std::uint32_t options, std::uint32_t access,
                      RegHandle& key) override;
@@ -151,6 +156,7 @@ private:
     std::map<RegHandle, OpenHandle> handles_;
     RegHandle nextHandle_ = 0x1000;
     std::uint32_t sizeSkew_ = 1;
+    bool wow64_ = false;
 };
 
 // Hands every call on to another registry, adding the log, the faults and

@@ -1,7 +1,9 @@
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "common/library.h"
+#include "common/log.h"
 #include "settings/registry_query.h"
 #include "settings/settings.h"
 
@@ -78,6 +80,22 @@ std::optional<QvError> WriteValue(IRegistry& registry, const Store& store, const
     return std::nullopt;
 }
 
+const char* RootLabel(RegHandle root) {
+    return root == HkeyLocalMachine ? "HKLM" : root == HkeyCurrentUser ? "HKCU" : "?";
+}
+
+const char* TypeName(std::uint32_t type) {
+    switch (type) {
+        case RegNone: return "REG_NONE";
+        case RegExpandSz: return "REG_EXPAND_SZ";
+        case RegBinary: return "REG_BINARY";
+        case RegDword: return "REG_DWORD";
+        case 7: return "REG_MULTI_SZ";
+        case 11: return "REG_QWORD";
+        default: return "a value of another type";
+    }
+}
+
 }  // namespace
 
 std::optional<QvError> TryRegWriteString(IRegistry& registry, const std::string& AppName,
@@ -116,6 +134,43 @@ void UserStoreWrite(IRegistry& registry, const std::string& AppName, const std::
     if (auto invalid = CheckNames(AppName, Section, Key)) throw std::move(*invalid);
     if (auto failed = WriteValue(registry, kUserStore, SectionPath(kUserStore, AppName, Section), Key, Value))
         throw std::move(*failed);
+}
+
+std::optional<std::string> PolicyStoreRead(IRegistry& registry, RegHandle root, const std::string& AppName,
+                                           const std::string& Section, const std::string& Key) {
+    if (CheckNames(AppName, Section, Key)) return std::nullopt;
+    const std::string path =
+        std::string(PolicySettingsRoot) + "\\" + TrimSpaces(AppName) + "\\" + TrimSpaces(Section);
+    // HKEY_CURRENT_USER\Software is one key in both views; only the machine's
+    // policies may sit in either.
+    const std::initializer_list<std::uint32_t> machineViews{KeyWow64_64Key, KeyWow64_32Key};
+    const std::initializer_list<std::uint32_t> userViews{0};
+    for (const std::uint32_t view : root == HkeyLocalMachine ? machineViews : userViews) {
+        const std::string where = std::string(RootLabel(root)) +
+                                  (view == KeyWow64_32Key ? " (32-bit view)" : "") + "\\" + path + " \"" + Key +
+                                  "\"";
+        try {
+            KeyCloser key(registry);
+            const long opened = registry.OpenKey(root, path, 0, KeyRead | view, key.Out());
+            if (opened == ErrorFileNotFound) continue;
+            if (opened != ErrorSuccess) {
+                LogLine("Policy not read: " + where + ": the key could not be opened (error " +
+                        std::to_string(opened) + "); counted as not set");
+                continue;
+            }
+            StringValue value = QueryStringValue(registry, key.Get(), Key);
+            if (value.status == StringValue::Status::Ok) {
+                if (value.text == SettingNotFound) continue;
+                return std::move(value.text);
+            }
+            if (value.status == StringValue::Status::NotString)
+                LogLine("Policy not used: " + where + " is " + TypeName(value.type) +
+                        ", not text (REG_SZ); counted as not set");
+        } catch (const std::exception& error) {
+            LogLine("Policy not read: " + where + ": " + error.what() + "; counted as not set");
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace MRegistry

@@ -47,8 +47,8 @@ LocalTime Now() {
 
 void Record(const std::string& started, const std::string& result, const std::string& log) {
     // The record is for the user's information; the check itself stands.
-    if (MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "UpdateChk", UpdateCheckRecord(started, result)))
-        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, "UpdateLog", log);
+    if (MRegistry::SaveSettingOrLog(MRegistry::Scope::User, MRegistry::SettingName::UpdateChk, UpdateCheckRecord(started, result)))
+        MRegistry::SaveSettingOrLog(MRegistry::Scope::User, MRegistry::SettingName::UpdateLog, log);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "settings/registry_memory.h"
 #include "settings/sdo_engine.h"
 #include "settings/settings.h"
+#include "common/library.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ void PutPlace(MemoryRegistry& registry, Place place, const std::string& key, con
 std::optional<std::string> PlaceValue(const MemoryRegistry& registry, Place place, const std::string& key) {
     const auto location = lookup::LocationOf(place, kScope);
     return registry.FindString(location.root, location.path, key);
+}
+
+std::optional<std::string> PhysicalValue(const MemoryRegistry& registry, Place place, const std::string& key) {
+    const auto at = lookup::StoreLocationOf(place, kScope);
+    return registry.FindString(at.root, lookup::PhysicalPath(at), key);
 }
 
 TEST(SettingsScopes, EveryLookupAndCopyPlaceByPlace) {
@@ -77,7 +83,7 @@ TEST(SettingsScopes, EveryReadGoesToTheRegistry) {
     EXPECT_EQ(GetUserSetting(registry, kScope, "UpdateChk", ""), "2");
 }
 
-TEST(SettingsScopes, AUserReadLooksInAtMostFivePlaces) {
+TEST(SettingsScopes, AUserReadLooksInEachStorePlaceOnce) {
     MemoryRegistry registry;
     EXPECT_EQ(GetUserSetting(registry, kScope, "Nowhere", "d"), "d");
     int opens = 0;
@@ -85,7 +91,7 @@ TEST(SettingsScopes, AUserReadLooksInAtMostFivePlaces) {
         EXPECT_NE(call.call, RegCall::Create) << "a miss must not write";
         opens += call.call == RegCall::Open;
     }
-    EXPECT_EQ(opens, 5);
+    EXPECT_EQ(opens, 4);
 }
 
 TEST(SettingsScopes, MachineStoreThatRefusesWritesStillLetsEverySaveSucceed) {
@@ -117,9 +123,9 @@ TEST(SettingsScopes, MachineStoreThatRefusesWritesStillLetsEverySaveSucceed) {
 
         EXPECT_EQ(GetProgramSetting(registry, kScope, "CsvFolder", ""), "C:\\Out");
         EXPECT_EQ(GetGlobalSetting(registry, kScope, "NoUpCheck", "N"), "Y");
-        // A global value promoted to a program value also survives the refusal.
+        // A program read finds the global value without making it a program value.
         EXPECT_EQ(GetProgramSetting(registry, kScope, "NoUpCheck", "N"), "Y");
-        EXPECT_EQ(PlaceValue(registry, lookup::UserProgram, "NoUpCheck"), "Y");
+        EXPECT_FALSE(PlaceValue(registry, lookup::UserProgram, "NoUpCheck"));
     }
 }
 
@@ -287,6 +293,175 @@ TEST(SettingsScopes, MustNotFailSaveReportsAndLogsEveryFailure) {
         EXPECT_FALSE(SaveSettingOrLog(c.scope, "PinMenu", "Y"));
         EXPECT_EQ(log.Lines(), std::vector<std::string>{c.logged});
     }
+}
+
+// The reader's layers: policies over the stores, in a registry that has both
+// views of HKLM\SOFTWARE as 64-bit Windows does.
+
+void PutAt(MemoryRegistry& registry, const lookup::ViewLocation& at, const std::string& key, const char* text) {
+    if (text != nullptr) registry.PutString(at.root, lookup::PhysicalPath(at), key, text);
+}
+
+TEST(SettingsPolicies, EveryPolicyCaseReadsTheRightLayerAndWritesNothing) {
+    for (const auto& c : lookup::kPolicyCases) {
+        SCOPED_TRACE(c.name);
+        MemoryRegistry registry;
+        registry.SimulateWow64();
+        for (const auto place : lookup::kPolicyPlaces)
+            PutAt(registry, lookup::PolicyLocationOf(place, kScope, c.section), c.key, c.policies[place]);
+        for (const auto place : lookup::kPlaces)
+            PutAt(registry, lookup::StoreLocationOf(place, kScope), c.key, c.stores[place]);
+        const auto before = registry.AllValues();
+
+        EXPECT_EQ(lookup::Run(c.op, registry, kScope, c.key, "default"), c.result);
+
+        for (const auto place : lookup::kPlaces) {
+            const auto at = lookup::StoreLocationOf(place, kScope);
+            const auto held = registry.FindString(at.root, lookup::PhysicalPath(at), c.key);
+            EXPECT_EQ(held.has_value(), c.stores[place] != nullptr) << lookup::PlaceName(place);
+            if (held && c.stores[place]) EXPECT_EQ(*held, c.stores[place]) << lookup::PlaceName(place);
+        }
+        EXPECT_EQ(registry.AllValues(), before);
+        EXPECT_EQ(registry.OpenKeys(), std::vector<std::string>{});
+    }
+}
+
+TEST(SettingsPolicies, MachinePoliciesAreReadInThe64BitViewFirst) {
+    MemoryRegistry registry;
+    registry.SimulateWow64();
+    EXPECT_EQ(GetGlobalSetting(registry, kScope, "NoInternet", "N"), "N");
+    std::vector<std::uint32_t> views;
+    for (const auto& call : registry.Calls())
+        if (call.call == RegCall::Open && call.keyPath == "HKLM\\SOFTWARE\\Policies\\Pelto\\GlobalSettings")
+            views.push_back(call.access & (KeyWow64_64Key | KeyWow64_32Key));
+    EXPECT_EQ(views, (std::vector<std::uint32_t>{KeyWow64_64Key, KeyWow64_32Key}));
+}
+
+TEST(SettingsPolicies, AWronglyTypedPolicyCountsAsNotSetAndIsLogged) {
+    struct TypeCase {
+        const char* name;
+        std::uint32_t type;
+        std::string bytes;
+        const char* logged;
+    };
+    const TypeCase cases[] = {
+        {"number", RegDword, std::string("\x01\0\0\0", 4), "REG_DWORD"},
+        {"expandable text", RegExpandSz, std::string("Y\0", 2), "REG_EXPAND_SZ"},
+        {"binary", RegBinary, std::string("Y", 1), "REG_BINARY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto place : {lookup::MachinePolicy, lookup::UserPolicy}) {
+            SCOPED_TRACE(lookup::PolicyPlaceName(place));
+            MemoryRegistry registry;
+            registry.SimulateWow64();
+            const auto at = lookup::PolicyLocationOf(place, kScope, "GlobalSettings");
+            registry.PutValue(at.root, lookup::PhysicalPath(at), "NoInternet", c.type, c.bytes);
+            PutAt(registry, lookup::StoreLocationOf(lookup::UserGlobal, kScope), "NoInternet", "N");
+            CapturedLog log;
+
+            std::optional<SettingRead> read;
+            EXPECT_NO_THROW(read = ReadSetting(registry, kScope, Scope::Global, "NoInternet"));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->value, "N");
+            EXPECT_EQ(read->layer, Layer::UserGlobal);
+            const auto lines = log.With("NoInternet");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("not set"), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("Policies\\Pelto\\GlobalSettings"), std::string::npos) << lines[0];
+        }
+    }
+}
+
+TEST(SettingsPolicies, AWronglyTypedMachinePolicyLetsTheUserPolicyAnswer) {
+    MemoryRegistry registry;
+    registry.SimulateWow64();
+    const auto machine = lookup::PolicyLocationOf(lookup::MachinePolicy, kScope, "Quorvane");
+    registry.PutValue(machine.root, lookup::PhysicalPath(machine), "NetTimeout", RegDword, std::string("\x5a\0\0\0", 4));
+    PutAt(registry, lookup::PolicyLocationOf(lookup::UserPolicy, kScope, "Quorvane"), "NetTimeout", "45");
+    const auto read = ReadSetting(registry, kScope, Scope::Program, "NetTimeout");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->value, "45");
+    EXPECT_EQ(read->layer, Layer::UserPolicy);
+}
+
+TEST(SettingsPolicies, APolicyKeyThatCannotBeOpenedIsNotSetAndNeverThrows) {
+    MemoryRegistry registry;
+    registry.Inject({RegCall::Open, "HKLM\\SOFTWARE\\Policies\\Pelto\\Quorvane", std::nullopt, ErrorAccessDenied});
+    PutAt(registry, lookup::StoreLocationOf(lookup::UserProgram, kScope), "RssHost", "user.example.com");
+    CapturedLog log;
+    std::string host;
+    EXPECT_NO_THROW(host = GetProgramSetting(registry, kScope, "RssHost", "d"));
+    EXPECT_EQ(host, "user.example.com");
+    EXPECT_FALSE(log.With("RssHost").empty());
+    EXPECT_EQ(registry.OpenKeys(), std::vector<std::string>{});
+}
+
+TEST(SettingsPolicies, CopyUpNeverCopiesAPolicy) {
+    struct CopyCase {
+        const char* name;
+        const char* policy;
+        const char* machineGlobal;
+        std::optional<std::string> userGlobalAfter;
+    };
+    const CopyCase cases[] = {
+        {"policy only: nothing is copied", "Y", nullptr, std::nullopt},
+        {"policy over a machine value: the machine value is copied", "Y", "N", "N"},
+        {"no policy: the machine value is copied", nullptr, "N", "N"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRegistry registry;
+        registry.SimulateWow64();
+        PutAt(registry, lookup::PolicyLocationOf(lookup::MachinePolicy, kScope, "GlobalSettings"), "NoInternet",
+              c.policy);
+        PutAt(registry, lookup::PolicyLocationOf(lookup::UserPolicy, kScope, "GlobalSettings"), "NoInternet",
+              c.policy);
+        PutAt(registry, lookup::StoreLocationOf(lookup::MachineGlobal, kScope), "NoInternet", c.machineGlobal);
+
+        CopyUpSettings(registry, kScope);
+
+        EXPECT_EQ(PhysicalValue(registry, lookup::UserGlobal, "NoInternet"), c.userGlobalAfter);
+        EXPECT_FALSE(PhysicalValue(registry, lookup::UserProgram, "NoInternet"));
+        if (c.policy) EXPECT_EQ(GetGlobalSetting(registry, kScope, "NoInternet", "N"), "Y");
+    }
+}
+
+TEST(SettingsPolicies, CopyUpStepCoversEveryNamedSettingAndGoesOnAfterAFailure) {
+    MemoryRegistry registry;
+    for (const SettingDefinition& setting : kSettings) {
+        const auto place = setting.scope == Scope::Global ? lookup::MachineGlobal : lookup::MachineProgram;
+        PutPlace(registry, place, setting.name, std::string("machine ") + setting.name);
+    }
+    registry.Inject({RegCall::Set, "HKCU\\Software\\VB and VBA Program Settings\\Pelto\\Quorvane", "RssHost"});
+    CapturedLog log;
+
+    EXPECT_NO_THROW(CopyUpSettings(registry, kScope));
+
+    for (const SettingDefinition& setting : kSettings) {
+        SCOPED_TRACE(setting.name);
+        const auto own = setting.scope == Scope::Global ? lookup::UserGlobal : lookup::UserProgram;
+        if (std::string(setting.name) == "RssHost")
+            EXPECT_FALSE(PlaceValue(registry, own, setting.name));
+        else
+            EXPECT_EQ(PlaceValue(registry, own, setting.name), std::string("machine ") + setting.name);
+    }
+    EXPECT_EQ(log.With("not copied").size(), 1u);
+}
+
+TEST(SettingsPolicies, EveryNameHasOneRowAndIsFoundInAnyLetterCase) {
+    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+        EXPECT_EQ(FindSetting(kSettings[i].name), &kSettings[i]);
+        EXPECT_EQ(FindSetting(LowerAscii(kSettings[i].name)), &kSettings[i]);
+    }
+    EXPECT_EQ(FindSetting("QUORVANE.EXE"), nullptr);
+    EXPECT_EQ(FindSetting("NoInternetX"), nullptr);
+    std::vector<std::string> policies;
+    for (const SettingDefinition& setting : kSettings)
+        if (setting.policy) policies.push_back(setting.name);
+    EXPECT_EQ(policies, (std::vector<std::string>{"NoInternet", "NoUpCheck", "UseAppObj", "NoMultiWin", "NoQuikList",
+                                                  "DataPath", "UpdateHost", "RssHost", "RssFeed", "NetTimeout"}));
 }
 
 }  // namespace

@@ -22,6 +22,19 @@ namespace dialog_test {
 
 inline const std::string kSettingsRoot = "Software\\VB and VBA Program Settings\\";
 
+// A value as stored in the registry (this 32-bit program's view), or "<none>".
+inline std::string StoredValue(HKEY root, const std::string& company, const std::string& section,
+                               const std::string& key) {
+    const std::string subKey =
+        (root == HKEY_CURRENT_USER ? kSettingsRoot : std::string("SOFTWARE\\")) + company + "\\" + section;
+    char value[1024] = {};
+    DWORD size = sizeof(value);
+    if (::RegGetValueA(root, subKey.c_str(), key.c_str(), RRF_RT_REG_SZ, nullptr, value,
+                       &size) != ERROR_SUCCESS)
+        return "<none>";
+    return value;
+}
+
 // The process's registry is the real one, under a company name that only
 // this test uses; the keys are removed afterwards. Shared values start fresh.
 class TestSettings {
@@ -38,19 +51,18 @@ public:
         scoped_.reset();
         ::SHDeleteKeyA(HKEY_CURRENT_USER, (kSettingsRoot + company_).c_str());
         ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + company_).c_str());
+        RemoveTestPolicies(company_);
         Shared() = SharedValues{};
     }
     const std::string& Company() const { return company_; }
 
+    void SetPolicy(HKEY root, const std::string& section, const std::string& key, const std::string& value) const {
+        SetTestPolicy(company_, root, section, key, value);
+    }
+
     // A value as stored in the registry, or "<none>".
     std::string Stored(HKEY root, const std::string& section, const std::string& key) const {
-        const std::string subKey =
-            (root == HKEY_CURRENT_USER ? kSettingsRoot : std::string("SOFTWARE\\")) + company_ + "\\" + section;
-        char value[1024] = {};
-        DWORD size = sizeof(value);
-        if (::RegGetValueA(root, subKey.c_str(), key.c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
-            return "<none>";
-        return value;
+        return StoredValue(root, company_, section, key);
     }
 
 private:

@@ -450,4 +450,57 @@ TEST_F(GlobalTest, HighContrastDrawsTheBlueNoteInTheSystemsTextColour) {
     EXPECT_EQ(noteColour(), HighContrastScope::kText);
 }
 
+TEST_F(GlobalTest, AnOptionSetByPolicyShowsItsValueAndCannotBeChanged) {
+    // The user's own choices say the opposite of the policies.
+    MRegistry::SaveGlobalSetting("NoInternet", "N");
+    MRegistry::SaveGlobalSetting("NoQuikList", "Y");
+    settings_.SetPolicy(HKEY_LOCAL_MACHINE, "GlobalSettings", "NoInternet", "Y");
+    settings_.SetPolicy(HKEY_CURRENT_USER, "GlobalSettings", "NoQuikList", "N");
+    Load();
+
+    const struct {
+        int index;
+        bool ticked;
+        bool locked;
+    } shown[] = {{1, true, true}, {2, false, false}, {3, false, false}, {5, false, false}, {6, false, true}};
+    for (const auto& e : shown) {
+        SCOPED_TRACE(e.index);
+        EXPECT_EQ(Ticked(e.index), e.ticked);
+        EXPECT_EQ(::IsWindowEnabled(options_->chkBox(e.index)) != FALSE, !e.locked);
+        const std::string tip = options_->TooltipOf(options_->lblLabel(e.index));
+        EXPECT_EQ(tip.find("administrator") != std::string::npos, e.locked) << tip;
+        if (e.locked) {
+            EXPECT_EQ(options_->TooltipOf(options_->chkBox(e.index)), tip);
+        }
+    }
+
+    // Neither a click on its text nor OK changes a locked option; the others save as usual.
+    Click(options_->lblLabel(1));
+    EXPECT_TRUE(Ticked(1));
+    Click(options_->chkBox(2));
+    Click(options_->cmdOk());
+    EXPECT_EQ(options_->Hwnd(), nullptr);
+    EXPECT_EQ(GlobalValue("NoInternet"), "N");
+    EXPECT_EQ(MachineValue("NoInternet"), "N");
+    EXPECT_EQ(GlobalValue("NoQuikList"), "Y");
+    EXPECT_EQ(GlobalValue("NoUpCheck"), "Y");
+    EXPECT_EQ(MachineValue("NoUpCheck"), "Y");
+}
+
+TEST_F(GlobalTest, TheFocusStartsOnTheFirstOptionThatMayBeChanged) {
+    settings_.SetPolicy(HKEY_LOCAL_MACHINE, "GlobalSettings", "NoInternet", "Y");
+    Load();
+    HWND expected = options_->chkBox(2);
+    HWND first = nullptr;
+    ModalDriver driver([&] {
+        if (!::IsWindowVisible(options_->Hwnd())) return false;
+        first = ::GetFocus();
+        ::PostMessageA(options_->Hwnd(), WM_CLOSE, 0, 0);
+        return true;
+    });
+    options_->Show();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(first, expected);
+}
+
 }  // namespace

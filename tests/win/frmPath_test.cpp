@@ -536,4 +536,46 @@ TEST_F(PathTest, HighContrastDrawsTheCompanyBoxesInTheSystemsColours) {
     EXPECT_EQ(colours(), std::make_pair(HighContrastScope::kBackground, HighContrastScope::kText));
 }
 
+TEST_F(PathTest, APolicyDataPathIsShownUsedAndNeverChangedOrCopied) {
+    MRegistry::SaveGlobalSetting("DataPath", data_.Data("Company.000"));
+    settings_.SetPolicy(HKEY_LOCAL_MACHINE, "GlobalSettings", "DataPath", data_.Data("Company.001") + "\\");
+    browseAnswer_ = data_.Data("Practice") + "\\SETUP.DTA";
+    Load();
+
+    EXPECT_TRUE(dialog_->PathLocked());
+    EXPECT_EQ(Text(C::txtPath), data_.Data("Company.001"));
+    EXPECT_EQ(Text(C::txtCompany), "Stationery & Computer Mart UK");
+    EXPECT_NE(::GetWindowLongA(Control(C::txtPath), GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_NE(dialog_->TooltipOf(C::txtPath).find("administrator"), std::string::npos);
+    for (C c : {C::cmdPractice, C::cmdDemo, C::cmdLast, C::cmdBrowse}) {
+        EXPECT_FALSE(::IsWindowEnabled(Control(c)));
+    }
+    EXPECT_TRUE(::IsWindowEnabled(Control(C::cmdOk)));
+
+    // None of the ways of choosing another company moves it.
+    dialog_->cmdPractice_Click();
+    dialog_->cmdLast_Click();
+    dialog_->cmdBrowse_Click();
+    dialog_->cmdAll_Click();
+    dialog_->lviMain_DblClick(0);
+    if (dialog_->Hwnd()) {
+        EXPECT_EQ(Text(C::txtPath), data_.Data("Company.001"));
+        Click(Control(C::cmdOk));
+    }
+    EXPECT_EQ(dialog_->Hwnd(), nullptr);
+    EXPECT_EQ(dialog_->Chosen(), data_.Data("Company.001"));
+    // The user's own choice stays as it was; the policy is copied nowhere.
+    EXPECT_EQ(Global("DataPath"), data_.Data("Company.000"));
+    EXPECT_EQ(settings_.Stored(HKEY_LOCAL_MACHINE, "GlobalSettings", "DataPath"), data_.Data("Company.000"));
+}
+
+TEST_F(PathTest, APolicyNoQuikListHidesTheListWhateverTheUserChose) {
+    MRegistry::SaveGlobalSetting("NoQuikList", "N");
+    settings_.SetPolicy(HKEY_CURRENT_USER, "GlobalSettings", "NoQuikList", "Y");
+    Load();
+    EXPECT_FALSE(Visible(C::lviMain));
+    EXPECT_FALSE(Visible(C::cmdAll));
+    EXPECT_FALSE(dialog_->PathLocked());
+}
+
 }  // namespace

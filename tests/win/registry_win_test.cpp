@@ -90,6 +90,16 @@ protected:
     void RemoveTestKeys() {
         RawDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE", app_, KEY_WOW64_32KEY);
         RawDeleteTree(HKEY_CURRENT_USER, kUserRoot, app_, 0);
+        RawDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies", app_, KEY_WOW64_64KEY);
+        RawDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies", app_, KEY_WOW64_32KEY);
+        RawDeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\Policies", app_, 0);
+    }
+    bool PolicyViewsAreSeparate() {
+        const std::string probe = "SOFTWARE\\Policies\\" + app_ + "\\Probe";
+        RawPutString(HKEY_LOCAL_MACHINE, probe, "Probe", "64", KEY_WOW64_64KEY);
+        const bool separate = !RawGet(HKEY_LOCAL_MACHINE, probe, "Probe", KEY_WOW64_32KEY).has_value();
+        RemoveTestKeys();
+        return separate;
     }
     std::string MachinePath(const std::string& section = "Quorvane") const { return "SOFTWARE\\" + app_ + "\\" + section; }
 
@@ -196,6 +206,54 @@ TEST_F(RegistryWin, EveryLookupAndCopyPlaceByPlace) {
         }
         EXPECT_EQ(registry_.OpenKeys(), kNoneOpen);
     }
+}
+
+// The reader's policy layers over the real registry: the machine's policies
+// where the Group Policy client writes them (the 64-bit view), and in the
+// 32-bit view where a 32-bit script would.
+TEST_F(RegistryWin, EveryPolicyCaseReadsTheRightLayerAndWritesNothing) {
+    for (const auto& c : lookup::kPolicyCases) {
+        SCOPED_TRACE(c.name);
+        // Where both machine policy places are one key (a 32-bit system;
+        // Wine shares SOFTWARE\Policies between its views) this case has
+        // nothing to tell.
+        if (!PolicyViewsAreSeparate() && c.policies[lookup::MachinePolicy] && c.policies[lookup::MachinePolicy32])
+            continue;
+        RemoveTestKeys();
+        for (const auto place : lookup::kPolicyPlaces) {
+            const auto at = lookup::PolicyLocationOf(place, scope_, c.section);
+            if (c.policies[place]) RawPutString(RootOf(at.root), at.path, c.key, c.policies[place], at.view);
+        }
+        for (const auto place : lookup::kPlaces) {
+            const auto at = lookup::StoreLocationOf(place, scope_);
+            if (c.stores[place]) RawPutString(RootOf(at.root), at.path, c.key, c.stores[place], at.view);
+        }
+
+        EXPECT_EQ(lookup::Run(c.op, registry_, scope_, c.key, "default"), c.result);
+
+        for (const auto place : lookup::kPlaces) {
+            const auto at = lookup::StoreLocationOf(place, scope_);
+            const auto held = RawGet(RootOf(at.root), at.path, c.key, at.view);
+            if (c.stores[place] == nullptr)
+                EXPECT_FALSE(held.has_value()) << lookup::PlaceName(place);
+            else
+                EXPECT_EQ(held ? held->bytes : "<none>", c.stores[place] + std::string(1, '\0'))
+                    << lookup::PlaceName(place);
+        }
+        for (const auto& call : registry_.Calls()) EXPECT_NE(call.call, RegCall::Set) << call.keyPath;
+        registry_.ClearCalls();
+        EXPECT_EQ(registry_.OpenKeys(), kNoneOpen);
+    }
+}
+
+TEST_F(RegistryWin, ANumberPolicyCountsAsNotSetAndTheUserPolicyAnswers) {
+    RawPut(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\" + app_ + "\\Quorvane", "NetTimeout", REG_DWORD,
+           std::string("\x5a\0\0\0", 4), KEY_WOW64_64KEY);
+    RawPutString(HKEY_CURRENT_USER, "SOFTWARE\\Policies\\" + app_ + "\\Quorvane", "NetTimeout", "45", 0);
+    const auto read = ReadSetting(registry_, scope_, Scope::Program, "NetTimeout");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->value, "45");
+    EXPECT_EQ(read->layer, Layer::UserPolicy);
 }
 
 TEST_F(RegistryWin, MachineStoreThatRefusesWritesStillLetsSavesSucceed) {

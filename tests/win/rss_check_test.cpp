@@ -120,6 +120,7 @@ protected:
         scope_.reset();
         ::SHDeleteKeyA(HKEY_CURRENT_USER, ("Software\\VB and VBA Program Settings\\" + kTestApp).c_str());
         ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + kTestApp).c_str());
+        RemoveTestPolicies(kTestApp);
         Shared() = SharedValues{};
     }
 
@@ -682,6 +683,27 @@ TEST_F(BulbTest, ClosingTheMenuDuringTheCheckEndsCleanly) {
     ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
+// An administrator points the check elsewhere: the policy's host is asked,
+// while the user's own setting (a port nothing listens on) stays as it was.
+TEST_F(BulbTest, APolicyRssHostIsTheHostTheStartUpCheckAsks) {
+    for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        SCOPED_TRACE(root == HKEY_LOCAL_MACHINE ? "machine policy" : "user policy");
+        RemoveTestPolicies(kTestApp);
+        MRegistry::SaveUserSetting("RssHost", "127.0.0.1:9");
+        SetTestPolicy(kTestApp, root, "Quorvane", "RssHost", server().HostAndPort());
+        ServeFeed("noupdate", kNoUpdateFeed.c_str());
+        server().ClearRequests();
+        Shared().RssCheckPending = true;
+        LoadMenu();
+        EXPECT_TRUE(Requested("/rss/noupdate.xml"));
+        EXPECT_TRUE(PumpUntil([&] { return !Visible(frmMain::picBulbR); }));
+        EXPECT_EQ(UserSetting("RssHost"), server().HostAndPort());  // what the program reads
+        EXPECT_EQ(dialog_test::StoredValue(HKEY_CURRENT_USER, kTestApp, "Quorvane", "RssHost"), "127.0.0.1:9");
+        EXPECT_TRUE(ReleaseAll());
+        menu_.reset();
+    }
+}
+
 // Start-up's decision, on the real registry.
 class StartupUpdates : public RssTest {};
 
@@ -723,6 +745,31 @@ TEST_F(StartupUpdates, UpdateCheckSwitchAndRememberedUpdate) {
     SettleUpdateValues();
     EXPECT_FALSE(Shared().UpdateCheckDisabled);
     EXPECT_EQ(Shared().AvailableUpdate, "");
+}
+
+TEST_F(StartupUpdates, APolicyNoInternetStopsTheCheckAndNoSectionGainsACopy) {
+    for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        SCOPED_TRACE(root == HKEY_LOCAL_MACHINE ? "machine policy" : "user policy");
+        RemoveTestPolicies(kTestApp);
+        MRegistry::SaveUserSetting("LastRssCheck", "20000101120000");
+        MRegistry::UserStoreWrite(MRegistry::Registry(), kTestApp, "GlobalSettings", "NoInternet", "N");
+        SetTestPolicy(kTestApp, root, "GlobalSettings", "NoInternet", "Y");
+
+        MRegistry::CopyUpSettings();
+        SettleUpdateValues();
+
+        EXPECT_FALSE(Shared().RssCheckPending);
+        EXPECT_EQ(UserSetting("LastRssCheck"), "20000101120000");
+        EXPECT_EQ(dialog_test::StoredValue(HKEY_CURRENT_USER, kTestApp, "GlobalSettings", "NoInternet"), "N");
+        EXPECT_EQ(dialog_test::StoredValue(HKEY_CURRENT_USER, kTestApp, "Quorvane", "NoInternet"), "<none>");
+        EXPECT_EQ(dialog_test::StoredValue(HKEY_LOCAL_MACHINE, kTestApp, "GlobalSettings", "NoInternet"), "<none>");
+        EXPECT_EQ(dialog_test::StoredValue(HKEY_LOCAL_MACHINE, kTestApp, "Quorvane", "NoInternet"), "<none>");
+
+        // Without the policy the user's own N counts again.
+        RemoveTestPolicies(kTestApp);
+        SettleUpdateValues();
+        EXPECT_TRUE(Shared().RssCheckPending);
+    }
 }
 
 }  // namespace

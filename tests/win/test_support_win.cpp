@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <utility>
 #include <vector>
 
 ScratchFolder::ScratchFolder(const std::string& name) {
@@ -264,4 +265,32 @@ COLORREF PixelOf(HWND window, int x, int y) {
     const COLORREF colour = ::GetPixel(dc, x, y);
     ::ReleaseDC(window, dc);
     return colour;
+}
+
+void SetTestPolicy(const std::string& company, HKEY root, const std::string& section, const std::string& key,
+                   const std::string& value, DWORD type) {
+    HKEY opened = nullptr;
+    const REGSAM view = root == HKEY_LOCAL_MACHINE ? KEY_WOW64_64KEY : 0;
+    const std::string path = "SOFTWARE\\Policies\\" + company + "\\" + section;
+    if (::RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &opened, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    const std::string bytes = type == REG_SZ ? value + '\0' : value;
+    ::RegSetValueExA(opened, key.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                     static_cast<DWORD>(bytes.size()));
+    ::RegCloseKey(opened);
+}
+
+void RemoveTestPolicies(const std::string& company) {
+    const std::pair<HKEY, REGSAM> places[] = {
+        {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY}, {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY}, {HKEY_CURRENT_USER, 0}};
+    for (const auto& [root, view] : places) {
+        // RegDeleteTreeA has no view flag: it works below a key opened in the view.
+        HKEY policies = nullptr;
+        if (::RegOpenKeyExA(root, "SOFTWARE\\Policies", 0, KEY_ALL_ACCESS | view, &policies) != ERROR_SUCCESS)
+            continue;
+        ::RegDeleteTreeA(policies, company.c_str());
+        ::RegDeleteKeyExA(policies, company.c_str(), view, 0);
+        ::RegCloseKey(policies);
+    }
 }

@@ -31,6 +31,14 @@ std::vector<std::string> FilesIn(const std::string& folder);
 // The folder of the running test program (bin/), where bin/fixtures lies.
 std::string TestBinFolder();
 
+// An administrator's policy for a test's company name, where the Group Policy
+// client puts it (for the machine: its 64-bit view), written as REG_SZ or,
+// with type, as those raw bytes; and the removal of every policy of that
+// company in both views.
+void SetTestPolicy(const std::string& company, HKEY root, const std::string& section, const std::string& key,
+                   const std::string& value, DWORD type = REG_SZ);
+void RemoveTestPolicies(const std::string& company);
+
 // How long a test waits for real work (a request to the test server, a
 // background check, another process, a window that such work brings up)
 // before it gives up. A bound, never a measure: on a loaded machine the work

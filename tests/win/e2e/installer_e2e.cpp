@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
     Check(FileThere(folder + "\\Quorvane.exe") && FileThere(folder + "\\Help.rtf") && FileThere(folder + "\\Eula.rtf") &&
               FileThere(folder + "\\Uninstall.exe"),
           "program, help, agreement and uninstaller in " + folder);
+    // SAGE.INI's own entry names this picture in the program's folder.
+    Check(FileThere(folder + "\\Quorvane.bmp"), "Quorvane.bmp, the add-in's picture, in " + folder);
     Check(e2e::ReadAll(folder + "\\Quorvane.exe") == e2e::ReadAll(built), "the installed program is the one built");
     Check(FileThere(shortcut), "Start-menu shortcut " + shortcut);
     const struct {
