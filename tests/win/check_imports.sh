@@ -12,7 +12,7 @@ mapfile -t dlls < <("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'
 bad=0
 for dll in "${dlls[@]}"; do
   if [[ ! "$dll" =~ $allowed ]]; then echo "FAIL $dll is not a Windows DLL"; bad=1
-  elif [[ "$dll" =~ $later ]]; then echo "FAIL $dll is loaded at start; it is needed only later"; bad=1
+  elif [[ "$dll" =~ $later ]]; then echo "FAIL $dll is loaded at start; it is needed only later (list the functions the program calls from it in cmake/late-imports.txt)"; bad=1
   else echo "ok   $dll"; fi
 done
 exit $bad
