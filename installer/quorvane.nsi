@@ -34,6 +34,14 @@ SetCompressor lzma
 !define SETTINGS_KEY "SOFTWARE\Pelto\Quorvane"
 !define SETTINGS_PARENT "SOFTWARE\Pelto"
 !define ABOUT_URL "https://www.pelto.co.uk/"
+; The program folder and its files: only SYSTEM, Administrators and
+; TrustedInstaller may change them, users read and run them. Protected, so
+; nothing is inherited from a parent that lets every user write (a folder
+; under C:\ or on a data drive): the update and the uninstaller run this
+; program elevated.
+!define FOLDER_SDDL "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-80-956008885-3425244340-1414137599-2556209431-4226181568)(A;OICI;0x1200a9;;;BU)"
+; Exit code of a silent install refused because its folder holds other files.
+!define EXIT_FOREIGN_FOLDER 6
 
 !ifdef SIGN
   !finalize '${SIGN} "%1"' = 0
@@ -66,6 +74,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved
 !define MUI_WELCOMEPAGE_TEXT "Setup will install the Pelto Tools Menu ${VERSION}, the menu of Pelto's tools that Sage 50 Accounts shows among its add-ins.$\r$\n$\r$\nA Pelto Tools Menu that is running will be closed.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -114,6 +123,130 @@ FunctionEnd
 !insertmacro CloseRunningMenu ""
 !insertmacro CloseRunningMenu "un."
 
+Var OldInstDir
+
+; $0 = 1 when $INSTDIR holds anything but an earlier installation of the
+; program: files of another program would end up in a locked-down folder,
+; or someone else's files beside a program that runs elevated.
+Function CheckInstallFolder
+  Push $1
+  Push $2
+  StrCpy $0 0
+  ${If} ${FileExists} "$INSTDIR\*.*"
+  ${AndIfNot} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    FindFirst $1 $2 "$INSTDIR\*.*"
+    ${DoWhile} $2 != ""
+      ${If} $2 != "."
+      ${AndIf} $2 != ".."
+        StrCpy $0 1
+        ${Break}
+      ${EndIf}
+      FindNext $1 $2
+    ${Loop}
+    FindClose $1
+  ${EndIf}
+  Pop $2
+  Pop $1
+FunctionEnd
+
+!define FOREIGN_FOLDER_TEXT "The folder $INSTDIR already holds other files.$\r$\n$\r$\nChoose an empty folder, or the folder of an earlier Pelto Tools Menu."
+
+Function .onInit
+  SetRegView 32
+  ReadRegStr $OldInstDir HKLM "${ARP_KEY}" "InstallLocation"
+  ${If} ${Silent}
+    Call CheckInstallFolder
+    ${If} $0 = 1
+      SetErrorLevel ${EXIT_FOREIGN_FOLDER}
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function DirectoryLeave
+  Call CheckInstallFolder
+  ${If} $0 = 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${FOREIGN_FOLDER_TEXT}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Gives the program folder the access list above, its existing files
+; included (their inherited entries follow the folder's).
+Function LockDownFolder
+  Push $0
+  Push $1
+  Push $2
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${FOLDER_SDDL}", i 1, *p .r0, p 0) i .r1'
+  ${If} $1 = 0
+    Pop $2
+    Pop $1
+    Pop $0
+    SetErrorLevel 5
+    Abort "The access list of $INSTDIR could not be made."
+  ${EndIf}
+  System::Call 'advapi32::GetSecurityDescriptorDacl(p r0, *i .r2, *p .r1, *i .r2) i'
+  ; DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
+  System::Call 'advapi32::SetNamedSecurityInfoW(w "$INSTDIR", i 1, i 0x80000004, p 0, p 0, p r1, p 0) i .r2'
+  System::Call 'kernel32::LocalFree(p r0) p'
+  ${If} $2 <> 0
+    Pop $2
+    Pop $1
+    Pop $0
+    SetErrorLevel 5
+    Abort "The access list of $INSTDIR could not be set (error $2)."
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; A file's own entries go (one planted while the folder was open to users
+; included): it keeps only what it inherits from the locked-down folder.
+Function InheritOnly
+  Exch $0
+  Push $1
+  Push $2
+  System::Alloc 8
+  Pop $1
+  System::Call 'advapi32::InitializeAcl(p r1, i 8, i 2) i'
+  ; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION
+  System::Call 'advapi32::SetNamedSecurityInfoW(w r0, i 1, i 0x20000004, p 0, p 0, p r1, p 0) i .r2'
+  System::Free $1
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+!macro InheritOnly path
+  Push "${path}"
+  Call InheritOnly
+!macroend
+
+; An upgrade into another folder moves the program: the old copy and its
+; uninstaller do not stay behind.
+Function RemoveOldCopy
+  ${If} $OldInstDir == ""
+  ${OrIf} $OldInstDir == $INSTDIR
+  ${OrIfNot} ${FileExists} "$OldInstDir\${UNINSTALLER}"
+    Return
+  ${EndIf}
+  Delete "$OldInstDir\${EXE}"
+  Delete "$OldInstDir\Help.rtf"
+  Delete "$OldInstDir\Eula.rtf"
+  Delete "$OldInstDir\${UNINSTALLER}"
+  RMDir "$OldInstDir"
+  Push $1
+  Push $2
+  ${GetParent} "$OldInstDir" $1
+  ${GetFileName} "$1" $2
+  ${If} $2 == "Pelto"
+    RMDir "$1"
+  ${EndIf}
+  Pop $2
+  Pop $1
+FunctionEnd
+
 ; The installer runs elevated; the menu must not. Asked through the shell,
 ; the user's own desktop starts it with the user's rights (no arguments
 ; gives the menu, as -M does).
@@ -130,8 +263,14 @@ Section "Pelto Tools Menu" SecMain
   SetRegView 32
   SetShellVarContext all
   Call CloseRunningMenu
+  Call CheckInstallFolder
+  ${If} $0 = 1
+    SetErrorLevel ${EXIT_FOREIGN_FOLDER}
+    Abort "${FOREIGN_FOLDER_TEXT}"
+  ${EndIf}
 
   SetOutPath "$INSTDIR"
+  Call LockDownFolder
   ; Stored as it is, so the publishing tool can read the release key that
   ; the packaged program carries.
   SetCompress off
@@ -158,6 +297,11 @@ Section "Pelto Tools Menu" SecMain
   File "${DOCDIR}\Help.rtf"
   File "${DOCDIR}\Eula.rtf"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  !insertmacro InheritOnly "$INSTDIR\${EXE}"
+  !insertmacro InheritOnly "$INSTDIR\Help.rtf"
+  !insertmacro InheritOnly "$INSTDIR\Eula.rtf"
+  !insertmacro InheritOnly "$INSTDIR\${UNINSTALLER}"
+  Call RemoveOldCopy
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "-M" "$INSTDIR\${EXE}" 0
 

@@ -207,12 +207,30 @@ int main(int argc, char** argv) {
     // 4. An administrator's folder, on a computer without SAGE.INI: a silent
     // install must not stop to tell.
     ::DeleteFileA(ini.c_str());
+    // A folder holding another program's files is refused, and left alone.
+    const std::string foreign = "C:\\QvInstall\\Other Program";
+    ::SHCreateDirectoryExA(nullptr, foreign.c_str(), nullptr);
+    e2e::WriteAll(foreign + "\\notes.txt", "someone else's");
+    Check(e2e::Run("\"" + setup + "\" /S /D=" + foreign, 120000) == 6, "a folder with other files is refused (exit 6)");
+    Check(!FileThere(foreign + "\\Quorvane.exe") && e2e::ReadAll(foreign + "\\notes.txt") == "someone else's",
+          "and nothing is installed into it");
+    Check(!KeyExists(HKEY_LOCAL_MACHINE, kArpKey), "nor registered");
+    ::DeleteFileA((foreign + "\\notes.txt").c_str());
+    ::RemoveDirectoryA(foreign.c_str());
+
     const std::string custom = "C:\\QvInstall\\Custom Folder";
     Check(e2e::Run("\"" + setup + "\" /S /D=" + custom, 120000) == 0, "silent install with /D and no SAGE.INI");
     Check(FileThere(custom + "\\Quorvane.exe"), "installed into " + custom);
     Check(Value(HKEY_LOCAL_MACHINE, kArpKey, "InstallLocation") == custom, "InstallLocation names it");
     Check(!FileThere(ini), "no SAGE.INI was made");
-    Uninstall(custom);
+    // An upgrade naming another folder moves the program: no old copy with
+    // its own uninstaller stays behind.
+    const std::string moved = "C:\\QvInstall\\Moved";
+    Check(e2e::Run("\"" + setup + "\" /S /D=" + moved, 120000) == 0, "upgrade with /D naming another folder");
+    Check(FileThere(moved + "\\Quorvane.exe") && FileThere(moved + "\\Uninstall.exe"), "installed into " + moved);
+    Check(!FolderThere(custom), "the old copy is gone: " + custom);
+    Check(Value(HKEY_LOCAL_MACHINE, kArpKey, "InstallLocation") == moved, "InstallLocation names the new folder");
+    Uninstall(moved);
     Check(FolderThere("C:\\QvInstall"), "a parent folder of another name stays");
     ::RemoveDirectoryA("C:\\QvInstall");
 
