@@ -212,6 +212,13 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
 
 }  // namespace
 
+LinkState CheckOpenedFile(HANDLE file, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) return LinkState::Elsewhere;
+    return JudgeOpenedFile((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.nNumberOfLinks,
+                           FinalPathOf(file), LongFullPath(path));
+}
+
 std::vector<char> CopiedSecurity(const void* original, bool withOwner) {
     PSECURITY_DESCRIPTOR source = const_cast<void*>(original);
     if (!source || !::IsValidSecurityDescriptor(source)) return {};

@@ -92,6 +92,10 @@ private:
     DWORD indexLow_ = 0;
 };
 
+// Where the file behind an open handle (opened without following a link)
+// stands: the file itself under path, or a link, hard link or other path.
+LinkState CheckOpenedFile(HANDLE file, const std::string& path);
+
 // The security descriptor a file created to take another's place is created
 // with: the original's access list with its protection and inheritance
 // flags, and its owner when withOwner (an owner may only be set where the

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/library_win.h"
+#include "common/log.h"
+#include "common/log_win.h"
 #include "test_support_win.h"
 
 namespace {
@@ -391,6 +393,36 @@ TEST(CheckedTextFile, OnlyTheProgramsOwnStaleTemporariesAreRemoved) {
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), 0);
     EXPECT_EQ(RemoveStaleTemporaries(folder.File("no such folder")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The diagnostic log appends through a handle that follows no link, and is
+// trimmed through that handle, never rewritten by its path.
+TEST(FileLog, AppendsAndTrimsThroughOneHandleAndNeverThroughALink) {
+    ScratchFolder folder("file-log");
+    const std::string path = folder.File("Quorvane.log");
+    const LogSink saved = SetLogSink(nullptr);
+    StartFileLog(path, 400);
+    for (int i = 0; i < 20; ++i) LogLine("line " + std::to_string(i));
+    const std::string log = ReadBytes(path);
+    EXPECT_LE(log.size(), 400u);
+    EXPECT_NE(log.find("line 19\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("line 0\r\n"), std::string::npos) << "the oldest part is dropped";
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"Quorvane.log"}) << "no temporary file";
+
+    // A second name for a file of someone else's choosing gets nothing.
+    const std::string victim = folder.File("victim.dat");
+    const std::string linked = folder.File("Linked.log");
+    WriteBytes(victim, "victim's bytes");
+    if (::CreateHardLinkA(linked.c_str(), victim.c_str(), nullptr)) {
+        StartFileLog(linked, 400);
+        LogLine("never here");
+        EXPECT_EQ(ReadBytes(victim), "victim's bytes");
+    }
+    SetLogSink(saved);
 }
 
 }  // namespace

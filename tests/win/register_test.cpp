@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/library_win.h"
+#include "common/log_win.h"
 #include "e2e/e2e_support.h"
 #include "test_support_win.h"
 
@@ -242,6 +243,18 @@ TEST_F(RegisterExe, AFileOver64MegabytesIsLeftAlone) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(::GetFileAttributesExA(ini_.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(data.nFileSizeLow, 64u * 1024 * 1024 + 1);
+}
+
+// The installer's --register and --unregister run elevated: they write no
+// log file into the user's profile, where the user may have planted a link.
+TEST_F(RegisterExe, AnElevatedRunWritesNoLogFile) {
+    if (!RunningElevated()) GTEST_SKIP() << "this test process is not elevated, so neither is the program it starts";
+    const std::string log = DefaultLogPath();
+    const std::string before = ReadBytes(log);
+    WriteBytes(ini_, "[SFWADDINS]\r\nAddin1=" + kTool + "\r\n");
+    EXPECT_EQ(Run("--register"), 0);
+    EXPECT_EQ(Run("--unregister"), 0);
+    EXPECT_EQ(ReadBytes(log), before);
 }
 
 TEST_F(RegisterExe, TheWindowsFolderIsUsedWhenTheSharedDataFolderHasNone) {
