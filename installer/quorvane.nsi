@@ -247,11 +247,85 @@ Function RemoveOldCopy
   Pop $1
 FunctionEnd
 
-; The installer runs elevated; the menu must not. Asked through the shell,
-; the user's own desktop starts it with the user's rights (no arguments
-; gives the menu, as -M does).
+; The installer runs elevated, perhaps as another account than the one
+; signed in; the menu must run as the signed-in user, with that user's
+; rights. It is started with the token of the user's shell (the desktop's
+; process); without a shell, or when any step fails, it is not started: the
+; user starts it from the Start menu.
+Function StartMenuAsSignedInUser
+  Push $9
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  StrCpy $3 0
+  StrCpy $4 0
+  StrCpy $5 0
+  StrCpy $8 0
+  System::Call 'user32::GetShellWindow() p .r0'
+  ${If} $0 P<> 0
+    System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
+    ; PROCESS_QUERY_LIMITED_INFORMATION
+    System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r1) p .r2'
+    ${If} $2 P<> 0
+      ; TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_QUERY
+      System::Call 'advapi32::OpenProcessToken(p r2, i 0xB, *p .r3) i .r1'
+      ${If} $1 <> 0
+        ; MAXIMUM_ALLOWED, SecurityImpersonation, TokenPrimary
+        System::Call 'advapi32::DuplicateTokenEx(p r3, i 0x02000000, p 0, i 2, i 1, *p .r4) i .r1'
+        ${If} $1 <> 0
+          System::Call 'userenv::CreateEnvironmentBlock(*p .r5, p r4, i 0) i .r1'
+          ${If} $1 = 0
+            StrCpy $5 0
+          ${EndIf}
+          System::Alloc 68
+          Pop $6
+          System::Call '*$6(i 68)'
+          System::Alloc 16
+          Pop $7
+          ; CREATE_UNICODE_ENVIRONMENT with the user's own environment
+          ; The command line goes through a register: its quotes would end the call's own.
+          StrCpy $9 '"$INSTDIR\${EXE}" -M'
+          System::Call 'advapi32::CreateProcessWithTokenW(p r4, i 0, w "$INSTDIR\${EXE}", w r9, i 0x400, p r5, w "$INSTDIR", p r6, p r7) i .r8'
+          ${If} $8 <> 0
+            System::Call '*$7(p .r0, p .r1)'
+            System::Call 'kernel32::CloseHandle(p r0) i'
+            System::Call 'kernel32::CloseHandle(p r1) i'
+          ${EndIf}
+          System::Free $6
+          System::Free $7
+          ${If} $5 P<> 0
+            System::Call 'userenv::DestroyEnvironmentBlock(p r5) i'
+          ${EndIf}
+          System::Call 'kernel32::CloseHandle(p r4) i'
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p r3) i'
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r2) i'
+    ${EndIf}
+  ${EndIf}
+  ${If} $8 = 0
+    DetailPrint "The Pelto Tools Menu was not started: no desktop of the signed-in user to start it on."
+  ${EndIf}
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  Pop $9
+FunctionEnd
+
 !macro StartMenuAsUser
-  Exec '"$WINDIR\explorer.exe" "$INSTDIR\${EXE}"'
+  Call StartMenuAsSignedInUser
 !macroend
 
 Function StartMenuProgram

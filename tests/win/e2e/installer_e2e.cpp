@@ -87,8 +87,9 @@ void PressNext(HWND setup) {
 }
 
 // Welcome, licence (I Agree), folder (Install), the message about SAGE.INI,
-// and the finish page with "Start the Pelto Tools Menu" unticked.
-void InstallThroughThePages(const std::string& setup) {
+// and the finish page with "Start the Pelto Tools Menu" ticked or not. The
+// menu starts as the signed-in user: only where a desktop shell runs.
+void InstallThroughThePages(const std::string& setup, bool startMenu, bool shell) {
     HANDLE process = e2e::Start("\"" + setup + "\"");
     const DWORD id = process ? ::GetProcessId(process) : 0;
     const char* caption = "Pelto Tools Menu Setup";
@@ -112,9 +113,23 @@ void InstallThroughThePages(const std::string& setup) {
     HWND start = nullptr;
     e2e::WaitUntil([&] { return (start = e2e::FindChildByText(window, "Start the Pelto Tools Menu")) != nullptr; }, 30000);
     Check(start != nullptr, "the finish page offers to start the menu");
-    if (start) ::SendMessageA(start, BM_SETCHECK, BST_UNCHECKED, 0);
+    if (start) ::SendMessageA(start, BM_SETCHECK, startMenu ? BST_CHECKED : BST_UNCHECKED, 0);
     PressNext(window);
     Check(e2e::Finish(process, 60000) == 0, "Finish ends the installer with exit code 0");
+    if (!startMenu) return;
+    // Started as the signed-in user, with the user's desktop's own token.
+    HWND menu = nullptr;
+    const bool started =
+        e2e::WaitUntil([&] { return (menu = e2e::FindProcessWindow(0, "QuorvaneMenu")) != nullptr; }, shell ? 30000 : 5000);
+    Check(started == shell, shell ? "the finish page started the menu through the user's desktop"
+                                  : "without a desktop of the signed-in user the menu is not started");
+    if (!menu) return;
+    DWORD menuId = 0;
+    ::GetWindowThreadProcessId(menu, &menuId);
+    HANDLE running = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, menuId);
+    ::PostMessageA(menu, WM_CLOSE, 0, 0);
+    Check(running && ::WaitForSingleObject(running, 30000) == WAIT_OBJECT_0, "and it closes");
+    if (running) ::CloseHandle(running);
 }
 
 }  // namespace
@@ -235,9 +250,14 @@ int main(int argc, char** argv) {
     ::RemoveDirectoryA("C:\\QvInstall");
 
     // 5. The same through the pages: the user is told that the menu is not
-    // among Sage's add-ins yet.
-    InstallThroughThePages(setup);
+    // among Sage's add-ins yet, and the finish page starts the menu.
+    InstallThroughThePages(setup, true, false);
     Check(FileThere(folder + "\\Quorvane.exe"), "installed through the pages");
+    {
+        e2e::DesktopShell shell(fixtures);
+        Check(shell.Running(), "a desktop shell for the signed-in user");
+        InstallThroughThePages(setup, true, true);
+    }
     Uninstall(folder);
 
     ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kUserKey, kMarker);
