@@ -120,3 +120,20 @@ bool IsStaleTemporary(unsigned long long lastWrite, unsigned long long now) {
     constexpr unsigned long long kHour = 60ull * 60 * 10'000'000;
     return lastWrite <= now && now - lastWrite >= kHour;
 }
+
+std::string ServerText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ' ') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}

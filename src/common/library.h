@@ -58,3 +58,9 @@ bool IsOwnTemporaryName(std::string_view fileName);
 // A temporary file untouched for an hour belongs to a start that ended
 // mid-write; a younger one may still be written. Times in 100 ns units.
 bool IsStaleTemporary(unsigned long long lastWrite, unsigned long long now);
+
+// A text from a server with every control character (C0 and DEL; line
+// breaks and tabs included) turned into a space, runs of them into one, and
+// blanks at both ends removed: nothing a server sends can break a line of
+// the log or the update record, or hide text in a message box.
+std::string ServerText(std::string_view text);

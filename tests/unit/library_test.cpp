@@ -103,6 +103,24 @@ TEST(OwnTemporaryFiles, OnlyTheProgramsOwnNamesOnlyAfterAnHour) {
     EXPECT_FALSE(IsStaleTemporary(now + 3600 * kSecond, now)) << "a time ahead of the clock is no age";
 }
 
+TEST(ServerText, NoControlCharacterSurvives) {
+    const struct {
+        std::string in;
+        const char* expected;
+    } cases[] = {
+        {"  Faster start-up ", "Faster start-up"},
+        {"line one\r\n2026-01-01 12:00:00 [1] forged log line", "line one 2026-01-01 12:00:00 [1] forged log line"},
+        {"tab\there", "tab here"},
+        {std::string("nul\0byte", 8), "nul byte"},
+        {"bell\a escape\x1b[2J del\x7f end", "bell escape [2J del end"},
+        {"\x01\x02\x1f", ""},
+        {"caf\xE9 \xA3" "5", "caf\xE9 \xA3" "5"},
+        {"a  \r\n  b", "a b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ServerText(c.in), c.expected) << c.in;
+}
+
 TEST(CaseMapping, LeavesAnsiBytesAlone) {
     // "£" and "é" in Windows-1252 must survive a round trip unchanged.
     EXPECT_EQ(UpperAscii("a\xA3\xE9z"), "A\xA3\xE9Z");
