@@ -86,10 +86,18 @@ void PressNext(HWND setup) {
     ::PostMessageA(setup, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(setup, 1)));
 }
 
+BOOL CALLBACK VisibleEdit(HWND child, LPARAM found) {
+    char name[16] = {};
+    ::GetClassNameA(child, name, sizeof name);
+    if (_stricmp(name, "Edit") != 0 || !::IsWindowVisible(child)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
 // Welcome, licence (I Agree), folder (Install), the message about SAGE.INI,
 // and the finish page with "Start the Pelto Tools Menu" ticked or not. The
 // menu starts as the signed-in user: only where a desktop shell runs.
-void InstallThroughThePages(const std::string& setup, bool startMenu, bool shell) {
+void InstallThroughThePages(const std::string& setup, bool startMenu, bool shell, const std::string& foreign = {}) {
     HANDLE process = e2e::Start("\"" + setup + "\"");
     const DWORD id = process ? ::GetProcessId(process) : 0;
     const char* caption = "Pelto Tools Menu Setup";
@@ -102,6 +110,32 @@ void InstallThroughThePages(const std::string& setup, bool startMenu, bool shell
     }
     for (const char* page : {"Welcome", "License Agreement", "Choose Install Location"}) {
         ::Sleep(1000);
+        if (!foreign.empty() && std::string(page) == "Choose Install Location") {
+            // A folder holding another program's files: the page says so and stays.
+            const std::string chosen = e2e::ShellFolder(CSIDL_PROGRAM_FILESX86) + "\\Pelto\\Quorvane";
+            HWND field = nullptr;
+            ::EnumChildWindows(window, &VisibleEdit, reinterpret_cast<LPARAM>(&field));
+            // Another process's edit tells its text only when asked by message.
+            char shown[MAX_PATH] = {};
+            if (field) ::SendMessageA(field, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+            Check(field != nullptr && _stricmp(shown, chosen.c_str()) == 0,
+                  "the folder page shows " + chosen + ": " + shown);
+            if (field) {
+                ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(foreign.c_str()));
+                PressNext(window);
+                HWND refusal = nullptr;
+                e2e::WaitUntil([&] { return (refusal = e2e::FindMessageBox(id, caption, window)) != nullptr; }, 30000);
+                const std::string said = refusal ? e2e::MessageText(refusal) : "";
+                Check(said.find(foreign + " already holds other files") != std::string::npos,
+                      "a folder with other files is refused: " + said);
+                if (refusal) ::PostMessageA(refusal, WM_COMMAND, IDOK, 0);
+                ::Sleep(1000);
+                char still[MAX_PATH] = {};
+                ::SendMessageA(field, WM_GETTEXT, sizeof still, reinterpret_cast<LPARAM>(still));
+                Check(::IsWindowVisible(field) && foreign == still, "and the folder page stays");
+                ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+            }
+        }
         std::printf("     %s: Next\n", page);
         PressNext(window);
     }
@@ -251,7 +285,14 @@ int main(int argc, char** argv) {
 
     // 5. The same through the pages: the user is told that the menu is not
     // among Sage's add-ins yet, and the finish page starts the menu.
-    InstallThroughThePages(setup, true, false);
+    ::SHCreateDirectoryExA(nullptr, foreign.c_str(), nullptr);
+    e2e::WriteAll(foreign + "\\notes.txt", "someone else's");
+    InstallThroughThePages(setup, true, false, foreign);
+    Check(e2e::ReadAll(foreign + "\\notes.txt") == "someone else's" && !FileThere(foreign + "\\Quorvane.exe"),
+          "the refused folder is left alone");
+    ::DeleteFileA((foreign + "\\notes.txt").c_str());
+    ::RemoveDirectoryA(foreign.c_str());
+    ::RemoveDirectoryA("C:\\QvInstall");
     Check(FileThere(folder + "\\Quorvane.exe"), "installed through the pages");
     {
         e2e::DesktopShell shell(fixtures);
