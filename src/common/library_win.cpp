@@ -353,11 +353,14 @@ bool CheckedTextFile::ReplaceByRename(std::string_view text, bool& refused) {
     const bool readOnly = (attributes_ & FILE_ATTRIBUTE_READONLY) != 0;
     if (ok && readOnly) ok = SetAttributesThrough(file_.get(), attributes_ & kKeptAttributes & ~FILE_ATTRIBUTE_READONLY);
     if (!ok) {
+        // It may carry the original's read-only attribute by now.
+        SetAttributesThrough(temp.get(), FILE_ATTRIBUTE_NORMAL);
         DeleteThrough(temp.get());
         return false;
     }
     file_.reset();
     if (!NameLeadsToTheFile()) {
+        SetAttributesThrough(temp.get(), FILE_ATTRIBUTE_NORMAL);
         DeleteThrough(temp.get());
         return false;
     }

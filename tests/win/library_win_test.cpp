@@ -288,6 +288,24 @@ TEST(CheckedTextFile, ReadsAndReplacesThroughOneHandle) {
     EXPECT_FALSE(large.Replace("x"));
 }
 
+// A read-only file changed after it was read: not rewritten, and the
+// temporary file, read-only like it by then, does not stay behind.
+TEST(CheckedTextFile, AReadOnlyFileChangedMeanwhileLeavesNoTemporaryFile) {
+    ScratchFolder folder("checked-read-only");
+    const std::string path = folder.File("SAGE.INI");
+    WriteBytes(path, "as read");
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    CheckedTextFile file;
+    ASSERT_EQ(file.Open(path), ReadStatus::Ok);
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(::WritePrivateProfileStringA("Other", "k", "v", path.c_str()));
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string changed = ReadBytes(path);
+    EXPECT_FALSE(file.Replace("stale rewrite"));
+    EXPECT_EQ(ReadBytes(path), changed);
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"SAGE.INI"});
+}
+
 // A second name of SAGE.INI planted beside it (or SAGE.INI planted as a
 // second name of a file of the user's choosing) is never written through.
 TEST(CheckedTextFile, AHardLinkedFileIsReadButNeverWritten) {

@@ -268,6 +268,24 @@ TEST(LoadToolList, NeverOverwritesAFileThatChangedOrVanishedMeanwhile) {
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{}) << "no temporary file left behind";
 }
 
+// SAGE.INI planted as a second name of another file: its tools are listed,
+// the file is never written, and the log says why.
+TEST(LoadToolList, AHardLinkedSageIniIsListedButNeverWritten) {
+    ScratchFolder folder("sage-ini-hard-link");
+    const std::string victim = folder.File("victim.dat");
+    const std::string ini = folder.File("SAGE.INI");
+    WriteBytes(victim, TypicalSageIni());
+    if (!::CreateHardLinkA(ini.c_str(), victim.c_str(), nullptr)) GTEST_SKIP() << "no hard links here";
+    CapturedLog log;
+    FixtureSource source;
+    const ToolListRun run = LoadToolList(ini, "C:\\Pelto\\Menu", false, source);
+    EXPECT_EQ(run.list.items.size(), 3u);
+    EXPECT_FALSE(run.written);
+    EXPECT_EQ(ReadBytes(victim), TypicalSageIni());
+    EXPECT_EQ(log.With("SAGE.INI is listed but never written: it has more than one name (a hard link)").size(), 1u);
+    EXPECT_EQ(log.With("SAGE.INI rewritten").size(), 0u);
+}
+
 TEST(LoadToolList, NoSageIniBuildsTheSectionOnlyInMemory) {
     FixtureSource source;
     const ToolListRun run = LoadToolList("", "C:\\Pelto\\Menu", false, source);
