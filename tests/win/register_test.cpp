@@ -151,10 +151,12 @@ TEST_F(RegisterExe, KilledAtAnyMomentSageIniHoldsTheOldOrTheNewBytes) {
     constexpr int kKills = 40;
     int oldSeen = 0, newSeen = 0;
     for (int kill = 0; kill < kKills; ++kill) {
+        // What the last kill left is fresh, so no start clears it: the test does.
+        for (const std::string& name : TemporariesIn(folder)) ::DeleteFileA((folder + "\\" + name).c_str());
         WriteBytes(ini_, big);
         HANDLE process = e2e::Start("\"" + TestBinFolder() + "\\Quorvane.exe\" --register");
         ASSERT_NE(process, nullptr);
-        if (kill % 2 == 0) {
+        if (kill % 4 == 0) {
             // Spread over the whole run, start-up included.
             ::Sleep(fullRun * static_cast<DWORD>(kill + 2) / kKills);
         } else {
@@ -172,7 +174,21 @@ TEST_F(RegisterExe, KilledAtAnyMomentSageIniHoldsTheOldOrTheNewBytes) {
             };
             while (!written() && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT && ::GetTickCount() < deadline)
                 ::Sleep(0);
-            ::Sleep(static_cast<DWORD>(kill / 2 % 10) * 2);
+            if (kill % 4 == 1) {
+                ::Sleep(static_cast<DWORD>(kill / 4 % 10) * 2);
+            } else {
+                // The very moment the folder changes (a file moved in, out
+                // or aside): the step a rewrite must never be caught in.
+                const auto listing = [&] {
+                    std::vector<std::string> names = FilesIn(folder);
+                    std::sort(names.begin(), names.end());
+                    return names;
+                };
+                const std::vector<std::string> before = listing();
+                while (listing() == before && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT &&
+                       ::GetTickCount() < deadline) {
+                }
+            }
         }
         ::TerminateProcess(process, 99);
         ::WaitForSingleObject(process, kWorkBoundMs);
