@@ -244,21 +244,20 @@ TEST_F(RegisterExe, AHardLinkedSageIniIsLeftAlone) {
     ::DeleteFileA(victim.c_str());
 }
 
-// Far larger than any SAGE.INI: left alone, as by the menu.
+// Far larger than any SAGE.INI (but plain text, so only its size tells):
+// left alone, as by the menu.
 TEST_F(RegisterExe, AFileOver64MegabytesIsLeftAlone) {
-    WriteBytes(ini_, "[SFWADDINS]\r\nAddin1=" + kTool + "\r\n");
-    HANDLE file = ::CreateFileA(ini_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER end{};
-    end.QuadPart = 64ll * 1024 * 1024 + 1;
-    ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
-    ::SetEndOfFile(file);
-    ::CloseHandle(file);
+    std::string text = "[SFWADDINS]\r\nAddin1=" + kTool + "\r\n[Filler]\r\n";
+    const std::string line = "Key=a line of plain text to make the file larger than any SAGE.INI\r\n";
+    text.reserve(64u * 1024 * 1024 + line.size());
+    while (text.size() <= 64u * 1024 * 1024) text += line;
+    WriteBytes(ini_, text);
     EXPECT_EQ(Run("--register"), 4);
     EXPECT_EQ(Run("--unregister"), 4);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(::GetFileAttributesExA(ini_.c_str(), GetFileExInfoStandard, &data));
-    EXPECT_EQ(data.nFileSizeLow, 64u * 1024 * 1024 + 1);
+    EXPECT_EQ(data.nFileSizeLow, text.size()) << "left as it was";
+    EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
 }
 
 // The installer's --register and --unregister run elevated: they write no
