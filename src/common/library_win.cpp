@@ -250,23 +250,19 @@ ReadStatus CheckedTextFile::Open(const std::string& path, std::uint64_t maxBytes
     bytes_.clear();
     security_.clear();
     file_.reset();
-    writable_ = false;
     link_ = LinkState::Plain;
     if (path.empty()) return ReadStatus::Missing;
     path_ = LongFullPath(path);
-    // Write access where granted (for the in-place write), else read alone;
-    // every kind of sharing, so Sage and other programs are never blocked.
-    static constexpr DWORD kAccess[] = {GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
-                                        GENERIC_READ | FILE_WRITE_ATTRIBUTES | READ_CONTROL,
+    // Read access (the attributes too where granted, for a read-only file),
+    // and every kind of sharing: held while the list is built, it must not
+    // keep Sage or anyone else from reading or writing the file.
+    static constexpr DWORD kAccess[] = {GENERIC_READ | FILE_WRITE_ATTRIBUTES | READ_CONTROL,
                                         GENERIC_READ | READ_CONTROL, GENERIC_READ};
     DWORD error = ERROR_ACCESS_DENIED;
     for (const DWORD access : kAccess) {
         file_.reset(::CreateFileA(path_.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (file_) {
-            writable_ = (access & GENERIC_WRITE) != 0;
-            break;
-        }
+        if (file_) break;
         error = ::GetLastError();
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
     }
@@ -289,7 +285,6 @@ ReadStatus CheckedTextFile::Open(const std::string& path, std::uint64_t maxBytes
         // The link's target is read, to list what it holds, and never written.
         file_.reset(::CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        writable_ = false;
         if (!file_) return ReadStatus::Failed;
     }
 
@@ -402,13 +397,19 @@ bool CheckedTextFile::Replace(std::string_view text) {
     if (!file_ || link_ != LinkState::Plain || !StillHoldsWhatWasRead()) return false;
     // The in-place write keeps what belongs to the file but is not atomic:
     // only where nothing else can be done, and never for a read-only file.
-    const bool inPlaceAllowed = writable_ && !(attributes_ & FILE_ATTRIBUTE_READONLY);
+    const bool inPlaceAllowed = !(attributes_ & FILE_ATTRIBUTE_READONLY);
     // Without the file's own access list no file may take its place.
     bool refused = security_.empty();
     if (!refused && ReplaceByRename(text, refused)) return true;
     bool ok = false;
-    if (refused && inPlaceAllowed)
-        ok = file_ ? RewriteInPlace(file_.get(), bytes_, text) : RewriteInPlaceByIdentity(text);
+    if (refused && inPlaceAllowed && file_) {
+        // The same file opened anew from the checked handle, for writing,
+        // and with no other writer while it is written.
+        unique_hfile writer(::ReOpenFile(file_.get(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0));
+        ok = writer && RewriteInPlace(writer.get(), bytes_, text);
+    } else if (refused && inPlaceAllowed) {
+        ok = RewriteInPlaceByIdentity(text);
+    }
     file_.reset();
     return ok;
 }

@@ -82,7 +82,6 @@ private:
     std::string path_;
     std::string folder_;
     unique_hfile file_;
-    bool writable_ = false;
     std::string bytes_;
     LinkState link_ = LinkState::Plain;
     std::vector<char> security_;  // the file's owner and access list, self-relative

@@ -273,8 +273,12 @@ TEST(CheckedTextFile, ReadsAndReplacesThroughOneHandle) {
     EXPECT_EQ(file.Bytes(), "old bytes");
     EXPECT_EQ(file.Link(), LinkState::Plain);
     EXPECT_EQ(_stricmp(file.Folder().c_str(), (folder.Path() + "\\").c_str()), 0) << file.Folder();
-    // Sage reads and writes its file while the menu holds it.
+    // Sage reads and writes its file while the menu holds it, even a reader
+    // that lets no one else write meanwhile.
     EXPECT_EQ(ReadBytes(path), "old bytes");
+    HANDLE strict = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(strict, INVALID_HANDLE_VALUE);
+    if (strict != INVALID_HANDLE_VALUE) ::CloseHandle(strict);
     ASSERT_TRUE(file.Replace("new bytes"));
     EXPECT_EQ(ReadBytes(path), "new bytes");
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"SAGE.INI"});
