@@ -35,6 +35,14 @@ SetCompressor lzma
 !define SETTINGS_KEY "SOFTWARE\Pelto\Quorvane"
 !define SETTINGS_PARENT "SOFTWARE\Pelto"
 !define ABOUT_URL "https://www.pelto.co.uk/"
+; The program folder and its files: only SYSTEM, Administrators and
+; TrustedInstaller may change them, users read and run them. Protected, so
+; nothing is inherited from a parent that lets every user write (a folder
+; under C:\ or on a data drive): the update and the uninstaller run this
+; program elevated.
+!define FOLDER_SDDL "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-80-956008885-3425244340-1414137599-2556209431-4226181568)(A;OICI;0x1200a9;;;BU)"
+; Exit code of a silent install refused because its folder holds other files.
+!define EXIT_FOREIGN_FOLDER 6
 
 !ifdef SIGN
   !finalize '${SIGN} "%1"' = 0
@@ -71,6 +79,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "(c) 2026 Pelto. All rights reserved
 !define MUI_PAGE_HEADER_SUBTEXT "Please review the licence terms before installing ${PRODUCT}."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "If you accept the terms of the agreement, click I Agree to continue. You must accept the agreement to install ${PRODUCT}."
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -119,11 +128,209 @@ FunctionEnd
 !insertmacro CloseRunningMenu ""
 !insertmacro CloseRunningMenu "un."
 
-; The installer runs elevated; the menu must not. Asked through the shell,
-; the user's own desktop starts it with the user's rights (no arguments
-; gives the menu, as -M does).
+Var OldInstDir
+
+; $0 = 1 when $INSTDIR holds anything but an earlier installation of the
+; program: files of another program would end up in a locked-down folder,
+; or someone else's files beside a program that runs elevated.
+Function CheckInstallFolder
+  Push $1
+  Push $2
+  StrCpy $0 0
+  ${If} ${FileExists} "$INSTDIR\*.*"
+  ${AndIfNot} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    FindFirst $1 $2 "$INSTDIR\*.*"
+    ${DoWhile} $2 != ""
+      ${If} $2 != "."
+      ${AndIf} $2 != ".."
+        StrCpy $0 1
+        ${Break}
+      ${EndIf}
+      FindNext $1 $2
+    ${Loop}
+    FindClose $1
+  ${EndIf}
+  Pop $2
+  Pop $1
+FunctionEnd
+
+!define FOREIGN_FOLDER_TEXT "The folder $INSTDIR already holds other files.$\r$\n$\r$\nChoose an empty folder, or the folder of an earlier Pelto Tools Menu."
+
+Function .onInit
+  SetRegView 32
+  ReadRegStr $OldInstDir HKLM "${ARP_KEY}" "InstallLocation"
+  ${If} ${Silent}
+    Call CheckInstallFolder
+    ${If} $0 = 1
+      SetErrorLevel ${EXIT_FOREIGN_FOLDER}
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function DirectoryLeave
+  Call CheckInstallFolder
+  ${If} $0 = 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${FOREIGN_FOLDER_TEXT}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Gives the program folder the access list above, its existing files
+; included (their inherited entries follow the folder's).
+Function LockDownFolder
+  Push $0
+  Push $1
+  Push $2
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${FOLDER_SDDL}", i 1, *p .r0, p 0) i .r1'
+  ${If} $1 = 0
+    Pop $2
+    Pop $1
+    Pop $0
+    SetErrorLevel 5
+    Abort "The access list of $INSTDIR could not be made."
+  ${EndIf}
+  System::Call 'advapi32::GetSecurityDescriptorDacl(p r0, *i .r2, *p .r1, *i .r2) i'
+  ; DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
+  System::Call 'advapi32::SetNamedSecurityInfoW(w "$INSTDIR", i 1, i 0x80000004, p 0, p 0, p r1, p 0) i .r2'
+  System::Call 'kernel32::LocalFree(p r0) p'
+  ${If} $2 <> 0
+    Pop $2
+    Pop $1
+    Pop $0
+    SetErrorLevel 5
+    Abort "The access list of $INSTDIR could not be set (error $2)."
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; A file's own entries go (one planted while the folder was open to users
+; included): it keeps only what it inherits from the locked-down folder.
+Function InheritOnly
+  Exch $0
+  Push $1
+  Push $2
+  System::Alloc 8
+  Pop $1
+  System::Call 'advapi32::InitializeAcl(p r1, i 8, i 2) i'
+  ; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION
+  System::Call 'advapi32::SetNamedSecurityInfoW(w r0, i 1, i 0x20000004, p 0, p 0, p r1, p 0) i .r2'
+  System::Free $1
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+!macro InheritOnly path
+  Push "${path}"
+  Call InheritOnly
+!macroend
+
+; An upgrade into another folder moves the program: the old copy and its
+; uninstaller do not stay behind.
+Function RemoveOldCopy
+  ${If} $OldInstDir == ""
+  ${OrIf} $OldInstDir == $INSTDIR
+  ${OrIfNot} ${FileExists} "$OldInstDir\${UNINSTALLER}"
+    Return
+  ${EndIf}
+  Delete "$OldInstDir\${EXE}"
+  Delete "$OldInstDir\Help.rtf"
+  Delete "$OldInstDir\Eula.rtf"
+  Delete "$OldInstDir\${UNINSTALLER}"
+  RMDir "$OldInstDir"
+  Push $1
+  Push $2
+  ${GetParent} "$OldInstDir" $1
+  ${GetFileName} "$1" $2
+  ${If} $2 == "Pelto"
+    RMDir "$1"
+  ${EndIf}
+  Pop $2
+  Pop $1
+FunctionEnd
+
+; The installer runs elevated, perhaps as another account than the one
+; signed in; the menu must run as the signed-in user, with that user's
+; rights. It is started with the token of the user's shell (the desktop's
+; process); without a shell, or when any step fails, it is not started: the
+; user starts it from the Start menu.
+Function StartMenuAsSignedInUser
+  Push $9
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  StrCpy $3 0
+  StrCpy $4 0
+  StrCpy $5 0
+  StrCpy $8 0
+  System::Call 'user32::GetShellWindow() p .r0'
+  ${If} $0 P<> 0
+    System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
+    ; PROCESS_QUERY_LIMITED_INFORMATION
+    System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r1) p .r2'
+    ${If} $2 P<> 0
+      ; TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_QUERY
+      System::Call 'advapi32::OpenProcessToken(p r2, i 0xB, *p .r3) i .r1'
+      ${If} $1 <> 0
+        ; MAXIMUM_ALLOWED, SecurityImpersonation, TokenPrimary
+        System::Call 'advapi32::DuplicateTokenEx(p r3, i 0x02000000, p 0, i 2, i 1, *p .r4) i .r1'
+        ${If} $1 <> 0
+          System::Call 'userenv::CreateEnvironmentBlock(*p .r5, p r4, i 0) i .r1'
+          ${If} $1 = 0
+            StrCpy $5 0
+          ${EndIf}
+          System::Alloc 68
+          Pop $6
+          System::Call '*$6(i 68)'
+          System::Alloc 16
+          Pop $7
+          ; CREATE_UNICODE_ENVIRONMENT with the user's own environment
+          ; The command line goes through a register: its quotes would end the call's own.
+          StrCpy $9 '"$INSTDIR\${EXE}" -M'
+          System::Call 'advapi32::CreateProcessWithTokenW(p r4, i 0, w "$INSTDIR\${EXE}", w r9, i 0x400, p r5, w "$INSTDIR", p r6, p r7) i .r8'
+          ${If} $8 <> 0
+            System::Call '*$7(p .r0, p .r1)'
+            System::Call 'kernel32::CloseHandle(p r0) i'
+            System::Call 'kernel32::CloseHandle(p r1) i'
+          ${EndIf}
+          System::Free $6
+          System::Free $7
+          ${If} $5 P<> 0
+            System::Call 'userenv::DestroyEnvironmentBlock(p r5) i'
+          ${EndIf}
+          System::Call 'kernel32::CloseHandle(p r4) i'
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p r3) i'
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r2) i'
+    ${EndIf}
+  ${EndIf}
+  ${If} $8 = 0
+    DetailPrint "The Pelto Tools Menu was not started: no desktop of the signed-in user to start it on."
+  ${EndIf}
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  Pop $9
+FunctionEnd
+
 !macro StartMenuAsUser
-  Exec '"$WINDIR\explorer.exe" "$INSTDIR\${EXE}"'
+  Call StartMenuAsSignedInUser
 !macroend
 
 Function StartMenuProgram
@@ -135,8 +342,14 @@ Section "Pelto Tools Menu" SecMain
   SetRegView 32
   SetShellVarContext all
   Call CloseRunningMenu
+  Call CheckInstallFolder
+  ${If} $0 = 1
+    SetErrorLevel ${EXIT_FOREIGN_FOLDER}
+    Abort "${FOREIGN_FOLDER_TEXT}"
+  ${EndIf}
 
   SetOutPath "$INSTDIR"
+  Call LockDownFolder
   ; Stored as it is, so the publishing tool can read the release key that
   ; the packaged program carries.
   SetCompress off
@@ -164,6 +377,11 @@ Section "Pelto Tools Menu" SecMain
   File "${DOCDIR}\Eula.rtf"
   File "${ARTDIR}\Quorvane.bmp"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  !insertmacro InheritOnly "$INSTDIR\${EXE}"
+  !insertmacro InheritOnly "$INSTDIR\Help.rtf"
+  !insertmacro InheritOnly "$INSTDIR\Eula.rtf"
+  !insertmacro InheritOnly "$INSTDIR\${UNINSTALLER}"
+  Call RemoveOldCopy
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "-M" "$INSTDIR\${EXE}" 0
 

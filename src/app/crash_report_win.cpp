@@ -23,6 +23,9 @@ namespace {
 // Raised by the terminate handler so that it takes the same road as a fault.
 constexpr DWORD kTerminateException = 0xE0517601;
 
+bool quiet = false;
+bool noReport = false;
+
 // The thread reporting a crash; 0 while none is.
 LONG reportingThread = 0;
 
@@ -126,14 +129,15 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* pointers) {
     if (reporter != 0) ::Sleep(INFINITE);
     const DWORD code = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
     const void* address = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionAddress : nullptr;
-    std::string why;
-    const std::string report = WriteReport(pointers, why);
+    std::string why = "not written for a run with administrator rights";
+    const std::string report = noReport ? std::string() : WriteReport(pointers, why);
     char what[64];
     std::snprintf(what, sizeof what, "exception 0x%08lx", static_cast<unsigned long>(code));
     LogLineWithoutLock(std::string("Crash: ") + (code == kTerminateException ? "std::terminate" : what) + " at " +
                        FaultAddress(address) + "; " + (report.empty() ? "no report: " + why : "report " + report));
-    ::MessageBoxA(nullptr, CrashMessage(report).c_str(), QV_PROGRAM_TITLE,
-                  MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_SETFOREGROUND);
+    if (!quiet)
+        ::MessageBoxA(nullptr, CrashMessage(report).c_str(), QV_PROGRAM_TITLE,
+                      MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_SETFOREGROUND);
     LogLineWithoutLock("End: exit code " + std::to_string(kExitUnexpectedError) + " after a crash");
     ::TerminateProcess(::GetCurrentProcess(), kExitUnexpectedError);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -144,6 +148,11 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* pointers) {
 std::string CrashReportFolder() {
     const std::string local = GetSpecialFolderPath("LOCAL_APPDATA");
     return local.empty() ? std::string() : AddBackslash(local) + "Pelto\\Quorvane\\Crashes";
+}
+
+void QuietCrashReports(bool writeNoReport) {
+    quiet = true;
+    noReport = writeNoReport;
 }
 
 void InstallCrashReporter() {

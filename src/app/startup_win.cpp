@@ -6,6 +6,7 @@
 #include "about/about_values.h"
 #include "ui/background_win.h"
 #include "app/command_line.h"
+#include "app/crash_report_win.h"
 #include "net/network_settings.h"
 #include "common/shared_values.h"
 #include "common/handles_win.h"
@@ -107,10 +108,16 @@ int RunQuorvane(HINSTANCE, const std::string& commandLine, int) {
     ::InitCommonControlsEx(&controls);
     const HRESULT ole = ::OleInitialize(nullptr);
     MRegistry::UseWindowsRegistry();
-    StartFileLog(DefaultLogPath());
-    LogLine(std::string("Start: ") + ProgramTitle() + " " QV_VERSION_TEXT ", arguments \"" + commandLine + "\"");
     const CommandLine parsed = ParseCommandLine(commandLine);
-    if (parsed.action == CommandLine::Action::Register || parsed.action == CommandLine::Action::Unregister) {
+    const bool registration =
+        parsed.action == CommandLine::Action::Register || parsed.action == CommandLine::Action::Unregister;
+    // The installer and uninstaller run these elevated: such a run writes
+    // nothing into the profile of the user who may have planted links there.
+    const bool elevated = registration && RunningElevated();
+    if (registration) QuietCrashReports(elevated);
+    if (!elevated) StartFileLog(DefaultLogPath());
+    LogLine(std::string("Start: ") + ProgramTitle() + " " QV_VERSION_TEXT ", arguments \"" + commandLine + "\"");
+    if (registration) {
         // The installer's call: no window, no agreement, only the exit code.
         const bool registering = parsed.action == CommandLine::Action::Register;
         const RegistrationResult result =

@@ -78,3 +78,62 @@ std::string MailtoUrl(std::string_view address) {
     }
     return out;
 }
+
+std::string PlainPathOf(std::string_view finalPath) {
+    constexpr std::string_view kUnc = "\\\\?\\UNC\\";
+    constexpr std::string_view kLocal = "\\\\?\\";
+    if (finalPath.substr(0, kUnc.size()) == kUnc) return "\\\\" + std::string(finalPath.substr(kUnc.size()));
+    if (finalPath.substr(0, kLocal.size()) == kLocal) return std::string(finalPath.substr(kLocal.size()));
+    return std::string(finalPath);
+}
+
+LinkState JudgeOpenedFile(bool reparsePoint, unsigned long links, std::string_view finalPath,
+                          std::string_view wantedPath) {
+    if (reparsePoint) return LinkState::ReparsePoint;
+    if (links != 1) return LinkState::HardLinked;
+    // ASCII letters only are folded: a name that differs in any other way
+    // is not the one looked for, and is rather left alone than written.
+    if (finalPath.empty() || UpperAscii(PlainPathOf(finalPath)) != UpperAscii(PlainPathOf(wantedPath)))
+        return LinkState::Elsewhere;
+    return LinkState::Plain;
+}
+
+std::string_view LinkStateReason(LinkState state) {
+    switch (state) {
+    case LinkState::Plain: return {};
+    case LinkState::ReparsePoint: return "it is a link (reparse point), not a file of its own";
+    case LinkState::HardLinked: return "it has more than one name (a hard link)";
+    case LinkState::Elsewhere: return "its folder leads elsewhere (a junction or link on the way)";
+    }
+    return {};
+}
+
+bool IsOwnTemporaryName(std::string_view fileName) {
+    if (fileName.size() < 3 + 1 + 4 || fileName.size() > 3 + 8 + 4) return false;
+    if (LowerAscii(fileName.substr(0, 3)) != "qvt" || LowerAscii(fileName.substr(fileName.size() - 4)) != ".tmp")
+        return false;
+    const std::string_view digits = fileName.substr(3, fileName.size() - 7);
+    return digits.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+bool IsStaleTemporary(unsigned long long lastWrite, unsigned long long now) {
+    constexpr unsigned long long kHour = 60ull * 60 * 10'000'000;
+    return lastWrite <= now && now - lastWrite >= kHour;
+}
+
+std::string ServerText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ' ') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/handles_win.h"
+#include "common/library.h"
 
 // Routines of the maker's shared add-on library that need Windows. None shows
 // a message or throws: callers handle no failure of theirs.
@@ -38,6 +42,69 @@ bool WriteTextFileIfUnchanged(const std::string& path, std::string_view expected
 // no temporary file can be made: only an existing, writable file that still
 // holds expected is written.
 bool WriteTextFileInPlaceIfUnchanged(const std::string& path, std::string_view expected, std::string_view text);
+
+// A file opened once without following a link, read through that handle
+// and rewritten only where the handle showed it is the file itself, under the
+// path it was looked for. What SAGE.INI goes through: the installer's
+// elevated runs write it in a folder where any user may create files.
+class CheckedTextFile {
+public:
+    CheckedTextFile() = default;
+    CheckedTextFile(const CheckedTextFile&) = delete;
+    CheckedTextFile& operator=(const CheckedTextFile&) = delete;
+
+    // Opens the existing file at path and reads all of it. A link is read
+    // through (so its tools can be listed) but never written.
+    ReadStatus Open(const std::string& path, std::uint64_t maxBytes = 0x7FFFFFFF);
+    const std::string& Bytes() const { return bytes_; }
+    // Plain when Replace may write the file (after Open returned Ok).
+    LinkState Link() const { return link_; }
+    // The folder the file was found in, as the handle showed it (ends in "\").
+    const std::string& Folder() const { return folder_; }
+
+    // Replaces the file's content with exactly text, while it is Plain and
+    // still holds what Open read: a temporary file created new beside it
+    // with the file's own access list (and owner where permitted) and
+    // attributes is written, flushed and moved over it in one rename, so the
+    // file holds the old bytes or the new ones at every moment. Where no
+    // temporary file can be made, or the file may be written but not
+    // replaced, it is written in place through a handle on the same file
+    // (read back; the old bytes put back on a mismatch). On failure the old
+    // file stays whole and no temporary file is left. Once only.
+    bool Replace(std::string_view text);
+
+private:
+    bool StillHoldsWhatWasRead();
+    bool NameLeadsToTheFile() const;
+    bool ReplaceByRename(std::string_view text, bool& refused);
+    bool RewriteInPlaceByIdentity(std::string_view text);
+
+    std::string path_;
+    std::string folder_;
+    unique_hfile file_;
+    std::string bytes_;
+    LinkState link_ = LinkState::Plain;
+    std::vector<char> security_;  // the file's owner and access list, self-relative
+    DWORD attributes_ = 0;
+    DWORD volume_ = 0;
+    DWORD indexHigh_ = 0;
+    DWORD indexLow_ = 0;
+};
+
+// Where the file behind an open handle (opened without following a link)
+// stands: the file itself under path, or a link, hard link or other path.
+LinkState CheckOpenedFile(HANDLE file, const std::string& path);
+
+// The security descriptor a file created to take another's place is created
+// with: the original's access list with its protection and inheritance
+// flags, and its owner when withOwner (an owner may only be set where the
+// caller is permitted to). Empty when the original cannot be read.
+std::vector<char> CopiedSecurity(const void* original, bool withOwner);
+
+// Removes the program's own temporary files (IsOwnTemporaryName) in folder
+// that are files of their own, untouched for an hour: what a start killed
+// mid-write left. Anything else, links included, stays. The number removed.
+int RemoveStaleTemporaries(const std::string& folder);
 
 bool FileExists(const std::string& path);
 

@@ -95,11 +95,13 @@ bool IsMakersTool(std::string_view record) {
 }
 
 // The part of a line that is an add-in's record: after the first "=" of a
-// line (spaces at both ends removed) whose key starts with "Addin".
+// line whose key starts with "Addin", blanks at both ends removed as Windows'
+// INI reader removes them (tabs too), so every line Sage reads as an add-in
+// is one here.
 std::optional<std::string_view> AddinRecordOf(std::string_view rawLine) {
-    const std::size_t first = rawLine.find_first_not_of(' ');
+    const std::size_t first = rawLine.find_first_not_of(" \t");
     if (first == std::string_view::npos) return std::nullopt;
-    const std::string_view line = rawLine.substr(first, rawLine.find_last_not_of(' ') - first + 1);
+    const std::string_view line = rawLine.substr(first, rawLine.find_last_not_of(" \t") - first + 1);
     if (!StartsWithAddin(line)) return std::nullopt;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return std::nullopt;

@@ -7,8 +7,8 @@
 
 ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& programFolder, bool refresh,
                          DescriptionSource& source) {
-    std::string bytes;
-    const ReadStatus read = ReadTextFileEx(sageIniPath, bytes, kMaxSageIniBytes);
+    CheckedTextFile file;
+    const ReadStatus read = file.Open(sageIniPath, kMaxSageIniBytes);
     ToolListInput input;
     switch (read) {
     case ReadStatus::Ok:
@@ -28,15 +28,22 @@ ToolListRun LoadToolList(const std::string& sageIniPath, const std::string& prog
         LogLine("SAGE.INI is too large to be Sage's (over 64 MB), treated as unreadable: " + sageIniPath);
         break;
     }
-    input.fileBytes = bytes;
+    const bool writable = read == ReadStatus::Ok && file.Link() == LinkState::Plain;
+    if (read == ReadStatus::Ok && !writable)
+        LogLine("SAGE.INI is listed but never written: " + std::string(LinkStateReason(file.Link())) + ": " +
+                sageIniPath);
+    if (writable) RemoveStaleTemporaries(file.Folder());
+    input.fileBytes = file.Bytes();
     input.programFolder = programFolder;
     input.refresh = refresh;
     input.ansiFromUtf16 = AnsiText;
 
     ToolListRun run;
     run.list = BuildToolListData(input, source);
-    if (run.list.write == SectionWrite::Write) {
-        run.written = WriteTextFileIfUnchanged(sageIniPath, bytes, run.list.newText);
+    if (run.list.write == SectionWrite::Write && !writable) {
+        LogLine("SAGE.INI not rewritten: it is a link or reached through one");
+    } else if (run.list.write == SectionWrite::Write) {
+        run.written = file.Replace(run.list.newText);
         LogLine(run.written ? "SAGE.INI rewritten with the menu's own entry first"
                             : "SAGE.INI not rewritten: it could not be replaced, or another program changed it");
     } else if (read != ReadStatus::Missing) {

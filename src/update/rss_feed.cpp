@@ -59,11 +59,11 @@ FeedReading ReadFeed(const XmlElement& root) {
     for (const XmlElement& element : channel->children) {
         if (element.name != "item") continue;
         FeedItem item;
-        item.title = Trimmed(element.ChildText("title"));
-        item.description = element.ChildText("description");
-        item.link = Trimmed(element.ChildText("link"));
+        item.title = ServerText(element.ChildText("title"));
+        item.description = ServerText(element.ChildText("description"));
+        item.link = ServerText(element.ChildText("link"));
         for (const XmlElement& child : element.children)
-            if (child.name == "category" && !Trimmed(child.text).empty()) item.categories.push_back(Trimmed(child.text));
+            if (child.name == "category" && !ServerText(child.text).empty()) item.categories.push_back(ServerText(child.text));
         reading.items.push_back(std::move(item));
     }
     reading.ok = true;

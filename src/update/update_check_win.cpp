@@ -180,7 +180,12 @@ void UpdateCheck::Finish() {
         DWORD error = 0;
         const bool launched =
             env_.startInstaller && env_.startInstaller(verb, result.installer, result.folder, window, error);
-        result.lock.reset();
+        if (launched) {
+            result.lock.reset();
+            result.folderLock.reset();
+        } else {
+            LogLine("Update check: the installer did not start (system error " + std::to_string(error) + ")");
+        }
         if (!launched) {
             log += "Installer not started (system error " + std::to_string(error) + ")\r\n";
             DiscardDownload(result);

@@ -1,6 +1,7 @@
 #include "update/update_download_win.h"
 
 #include <bcrypt.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -48,6 +49,34 @@ bool UsableRoot(const std::string& root) {
     if (!drivePath && !uncPath) return false;
     const DWORD attributes = ::GetFileAttributesA(root.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Gives the object behind handle the access list in sddl, protected.
+bool ApplyAccessList(HANDLE handle, const std::string& sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    DWORD error = ERROR_INVALID_SECURITY_DESCR;
+    if (::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present)
+        error = ::SetSecurityInfo(handle, SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  acl, nullptr);
+    ::LocalFree(descriptor);
+    ::SetLastError(error);
+    return error == ERROR_SUCCESS;
+}
+
+// The verified file and its folder become read-and-run for the user, through
+// the handles that checked them: nothing is reached by its path again.
+bool LockDown(UpdateResult& r) {
+    const std::string sid = UserSid();
+    r.folderLock.reset(::CreateFileA(r.folder.c_str(), READ_CONTROL | WRITE_DAC,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !sid.empty() && r.folderLock && ApplyAccessList(r.lock.get(), VerifiedDownloadSddl(sid, false)) &&
+           ApplyAccessList(r.folderLock.get(), VerifiedDownloadSddl(sid, true));
 }
 
 std::string Unreadable(const std::string& host, const std::string& why) {
@@ -180,8 +209,8 @@ void Check(const UpdateRequest& rq, UpdateJob& job, UpdateResult& r) {
 
     // From here the file cannot change under us: hashed through the handle
     // that keeps it locked until the installer has started.
-    r.lock.reset(::CreateFileA(r.installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    r.lock.reset(::CreateFileA(r.installer.c_str(), GENERIC_READ | READ_CONTROL | WRITE_DAC, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     std::uint64_t size = 0;
     std::array<std::uint8_t, 32> digest{};
     if (!r.lock || !HashFile(r.lock.get(), size, digest)) {
@@ -205,6 +234,11 @@ void Check(const UpdateRequest& rq, UpdateJob& job, UpdateResult& r) {
         return;
     }
     r.log += "Signature ok\r\n";
+    if (!LockDown(r)) {
+        Fail(r, "The downloaded update could not be protected against changes in " + r.folder +
+                    " (system error " + std::to_string(::GetLastError()) + ").");
+        return;
+    }
     r.kind = UpdateResult::Kind::Ready;
 }
 
@@ -232,7 +266,28 @@ void RunUpdateJob(const UpdateRequest& request, UpdateJob& job) {
     if (!job.state.compare_exchange_strong(expected, 1)) DiscardDownload(job.result);
 }
 
+std::string DownloadFolderSddl(const std::string& userSid) {
+    return "D:P(A;OICI;FA;;;" + userSid + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+}
+
+std::string VerifiedDownloadSddl(const std::string& userSid, bool folder) {
+    // OWNER RIGHTS (S-1-3-4) takes from the user, who owns the file, the
+    // owner's implicit right to change its access list.
+    const std::string inherit = folder ? "OICI" : "";
+    constexpr char kReadAndRun[] = "0x1200a9";
+    return "D:P(A;" + inherit + ";FA;;;SY)(A;" + inherit + ";FA;;;BA)(A;" + inherit + ";" + kReadAndRun + ";;;" +
+           userSid + ")(A;" + inherit + ";" + kReadAndRun + ";;;S-1-3-4)";
+}
+
 void DiscardDownload(UpdateResult& result) {
+    // A verified download is read-only to the user: its handles, opened
+    // before that, give the user's rights back so it can go.
+    const std::string sid = result.folderLock ? UserSid() : std::string();
+    if (!sid.empty()) {
+        if (result.lock) ApplyAccessList(result.lock.get(), "D:P(A;;FA;;;" + sid + ")(A;;FA;;;SY)(A;;FA;;;BA)");
+        ApplyAccessList(result.folderLock.get(), DownloadFolderSddl(sid));
+    }
+    result.folderLock.reset();
     result.lock.reset();
     if (!result.installer.empty()) ::DeleteFileA(result.installer.c_str());
     if (!result.folder.empty()) ::RemoveDirectoryA(result.folder.c_str());
@@ -247,9 +302,7 @@ std::string MakeDownloadFolder(const std::string& root) {
     }
     const std::string sid = UserSid();
     if (sid.empty()) return {};
-    // Protected: nothing inherited from root, full control for the user,
-    // SYSTEM and Administrators only.
-    const std::string sddl = "D:P(A;OICI;FA;;;" + sid + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    const std::string sddl = DownloadFolderSddl(sid);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         return {};

@@ -38,6 +38,7 @@ struct UpdateResult {
     std::string folder;       // Ready: the fresh folder
     std::string installer;    // Ready: the verified file in it, named by LocalInstallerName
     unique_hfile lock;        // Ready: open, so the file cannot be changed until it has started
+    unique_hfile folderLock;  // Ready: the folder, through which its access list is given back
 };
 
 // Shared between the work and the window waiting for it. Whoever comes
@@ -65,6 +66,15 @@ void DiscardDownload(UpdateResult& result);
 // is no usable folder (empty, relative, a drive's root, missing) or the
 // folder cannot be made: the download then has nowhere to go.
 std::string MakeDownloadFolder(const std::string& root);
+
+// The access lists, as SDDL, of a download for the user with the SID given:
+// its folder while it is fetched (the user, SYSTEM and Administrators; nothing
+// passed on from the root), and the verified file and its folder until the
+// installer has run: the user may read and run them only, owner rights
+// included, so no program of the user's can swap the installer before it
+// starts elevated or while it reads itself.
+std::string DownloadFolderSddl(const std::string& userSid);
+std::string VerifiedDownloadSddl(const std::string& userSid, bool folder);
 
 // Removes folders that earlier checks left in root (their installers have
 // long run); folders still in use stay. A junction or symbolic link is never

@@ -59,16 +59,16 @@ AnswerReading ReadUpdateAnswer(const XmlElement& root, std::string_view program,
                                bool allowLoopbackHttp) {
     if (root.name != "update") return Invalid("the answer is not an update answer (<" + root.name + ">)");
     UpdateOffer offer;
-    offer.name = Trimmed(root.Attribute("name"));
+    offer.name = ServerText(root.Attribute("name"));
     if (LowerAscii(offer.name) != LowerAscii(program))
         return Invalid("the answer is for \"" + offer.name + "\", not for " + std::string(program));
 
-    offer.version = Trimmed(root.ChildText("version"));
+    offer.version = ServerText(root.ChildText("version"));
     if (offer.version.empty()) return AnswerReading{AnswerKind::NoUpdate, offer, {}};
     if (!ParseVersion(offer.version)) return Invalid("the version \"" + offer.version + "\" is not readable");
     if (!IsNewerVersion(offer.version, ownVersion)) return AnswerReading{AnswerKind::NoUpdate, offer, {}};
 
-    const std::string urlText = Trimmed(root.ChildText("url"));
+    const std::string urlText = ServerText(root.ChildText("url"));
     const auto url = ParseHttpUrl(urlText);
     if (!url) return Invalid("the download address \"" + urlText + "\" is not readable");
     if (const auto refusal = UrlRefusal(*url, allowLoopbackHttp)) return Invalid("the download " + *refusal);
@@ -77,7 +77,7 @@ AnswerReading ReadUpdateAnswer(const XmlElement& root, std::string_view program,
     if (!PlainInstallerName(offer.fileName))
         return Invalid("the download \"" + offer.fileName + "\" is not a program installer (*.exe)");
 
-    const std::string sizeText = Trimmed(root.ChildText("size"));
+    const std::string sizeText = ServerText(root.ChildText("size"));
     const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), offer.size);
     if (sizeText.empty() || error != std::errc() || end != sizeText.data() + sizeText.size() || offer.size == 0)
         return Invalid("the download size \"" + sizeText + "\" is not readable");
@@ -94,7 +94,7 @@ AnswerReading ReadUpdateAnswer(const XmlElement& root, std::string_view program,
         offer.signature.emplace();
         std::copy(signature->begin(), signature->end(), offer.signature->begin());
     }
-    offer.notes = Trimmed(root.ChildText("notes"));
+    offer.notes = ServerText(root.ChildText("notes"));
     return AnswerReading{AnswerKind::Update, offer, {}};
 }
 

@@ -18,6 +18,30 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import publish  # noqa: E402
 
 
+def version_block(strings):
+    """A version resource as Windows' resource compiler lays it out (a
+    VS_VERSIONINFO with a fixed part and one string table)."""
+    def node(key, value=b"", children=b"", text=False):
+        head = key.encode("utf-16-le") + b"\0\0"
+        body = 6 + len(head)
+        pad = b"\0\0" if body % 4 else b""
+        value_words = len(value) // 2 if text else len(value)
+        data = head + pad + value
+        if len(data) % 4 != (4 - 6 % 4) % 4 and children:
+            data += b"\0\0"
+        total = 6 + len(data) + len(children)
+        return total.to_bytes(2, "little") + value_words.to_bytes(2, "little") + (1 if text else 0).to_bytes(
+            2, "little") + data + children
+
+    def padded(b):
+        return b + b"\0\0" * ((4 - len(b) % 4) % 4 // 2)
+
+    entries = b"".join(padded(node(k, v.encode("utf-16-le") + b"\0\0", text=True)) for k, v in strings.items())
+    table = node("080904b0", children=entries, text=True)
+    fixed = b"\xbd\x04\xef\xfe" + bytes(48)
+    return node("VS_VERSION_INFO", fixed, node("StringFileInfo", children=table, text=True))
+
+
 class PublishTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -160,9 +184,36 @@ class PublishTest(unittest.TestCase):
         self.assertEqual(root.get("name"), "Quorvane")
         self.assertEqual(list(root), [])
 
-    def write_package(self, *keys):
+    def write_package(self, *keys, version="1.2.0", blocks=None):
+        if blocks is None:
+            blocks = [version_block({"FileVersion": version, "ProductVersion": version}),
+                      version_block({"FileVersion": version, "ProductVersion": version,
+                                     "OriginalFilename": "Quorvane.exe"})]
         with open(self.package, "wb") as f:
-            f.write(os.urandom(3000) + b"".join(k + os.urandom(100) for k in keys) + b"MZ installer")
+            f.write(os.urandom(3000) + b"".join(k + os.urandom(100) for k in keys) + b"MZ installer" +
+                    b"".join(b + os.urandom(64) for b in blocks))
+
+    def test_a_release_must_be_the_version_its_program_carries(self):
+        cases = [
+            ("the same version", "1.2.0", None, None),
+            ("a pre-release", "1.3.0-beta1", "1.3.0-beta1", None),
+            ("an older program", "1.2.0", "1.1.9", "is version 1.1.9, not 1.2.0"),
+            ("a newer program", "1.2.0", "1.2.1", "is version 1.2.1, not 1.2.0"),
+            ("only the installer's own version", "1.2.0", [version_block({"FileVersion": "1.2.0"})],
+             "no version information"),
+            ("no version resource at all", "1.2.0", [], "no version information"),
+        ]
+        for name, published, carried, refusal in cases:
+            with self.subTest(name):
+                if isinstance(carried, list):
+                    self.write_package(blocks=carried)
+                else:
+                    self.write_package(version=carried or published)
+                if refusal is None:
+                    publish.check_package_version(self.package, published)
+                else:
+                    with self.assertRaisesRegex(publish.PublishError, refusal):
+                        publish.check_package_version(self.package, published)
 
     def test_a_release_must_carry_the_signing_key_and_never_the_development_key(self):
         point = publish.public_point(self.key)
@@ -196,6 +247,9 @@ class PublishTest(unittest.TestCase):
                                        "--package", self.package]), 0)
         self.assertEqual(publish.main(["release", "--key", self.key, "--package", self.package, "--version", "x",
                                        "--url", "https://x/QuorvaneSetup.exe", "--out", self.path("cli")]), 1)
+        self.assertEqual(publish.main(["release", "--key", self.key, "--package", self.package, "--version", "1.2.1",
+                                       "--url", "https://x/QuorvaneSetup.exe", "--out", self.path("other")]), 1)
+        self.assertFalse(os.path.exists(self.path("other/l50upd.asp")))
         self.assertEqual(publish.main(["genkey", self.key]), 1)
         self.write_package(publish.DEVELOPMENT_KEY)
         self.assertEqual(publish.main(["release", "--key", self.key, "--package", self.package, "--version", "1.2.1",

@@ -38,6 +38,19 @@ TEST(ReadFeed, TakesTheChannelsItems) {
     EXPECT_EQ(reading.items[0].link, "https://www.pelto.co.uk/q");
 }
 
+TEST(ReadFeed, ControlCharactersFromTheServerAreRemoved) {
+    const auto reading = ReadFeed(
+        Feed({Item("Quorvane\r\nVersion\t1.2.0\x1b", {"Quor\x07vane"}, "<p>Faster\r\nforged [1] line\x7f</p>")}));
+    ASSERT_TRUE(reading.ok) << reading.error;
+    ASSERT_EQ(reading.items.size(), 1u);
+    EXPECT_EQ(reading.items[0].title, "Quorvane Version 1.2.0");
+    EXPECT_EQ(reading.items[0].categories, std::vector<std::string>{"Quor vane"});
+    EXPECT_EQ(reading.items[0].description, "<p>Faster forged [1] line </p>");
+    const RssVerdict verdict = JudgeOffer(NewestOffer(reading.items, "Quorvane"), "1.0.0");
+    for (const std::string* text : {&verdict.version, &verdict.availableUpdate, &verdict.availableUpdateInfo})
+        EXPECT_EQ(text->find_first_of("\x07\x1b\x7f"), std::string::npos) << *text;
+}
+
 TEST(ReadFeed, AnEmptyChannelIsAFeedWithoutItems) {
     const auto reading = ReadFeed(Feed({}));
     EXPECT_TRUE(reading.ok);

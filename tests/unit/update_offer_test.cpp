@@ -123,6 +123,43 @@ TEST(UpdateAnswer, LoopbackHttpOnlyWithTheTestSwitch) {
     EXPECT_EQ(ReadUpdateAnswer(Answer(f), "Quorvane", "1.0.0", true).kind, AnswerKind::Update);
 }
 
+// Whatever the server sends reaches message boxes, UpdateLog and the log
+// only without control characters.
+TEST(UpdateAnswer, ControlCharactersFromTheServerAreRemoved) {
+    AnswerFields f;
+    f.version = "1.2.0\r\n";
+    f.notes = "Faster\r\nUpdate Check Failed\x1b[0m\x07";
+    const auto reading = ReadUpdateAnswer(Answer(f), "Quorvane", "1.0.0");
+    ASSERT_EQ(reading.kind, AnswerKind::Update) << reading.problem;
+    EXPECT_EQ(reading.offer.version, "1.2.0");
+    EXPECT_EQ(reading.offer.notes, "Faster Update Check Failed [0m");
+
+    const std::pair<void (*)(AnswerFields&), const char*> refused[] = {
+        {[](AnswerFields& a) { a.name = "Evil\r\nforged"; }, "is for \"Evil forged\""},
+        {[](AnswerFields& a) { a.version = "one\x1btwo"; }, "version \"one two\""},
+        {[](AnswerFields& a) { a.url = "https://www.pelto.co.uk/a.msi\r\nforged"; }, "a.msi forged\" is not readable"},
+        {[](AnswerFields& a) { a.size = "5\x07KB"; }, "size \"5 KB\""},
+    };
+    for (const auto& [breakIt, problem] : refused) {
+        AnswerFields broken;
+        breakIt(broken);
+        const auto invalid = ReadUpdateAnswer(Answer(broken), "Quorvane", "1.0.0");
+        EXPECT_EQ(invalid.kind, AnswerKind::Invalid);
+        EXPECT_NE(invalid.problem.find(problem), std::string::npos) << invalid.problem;
+        for (const char c : invalid.problem) EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << invalid.problem;
+    }
+}
+
+TEST(UpdateAnswer, AnInstallerNameEndsInExeInAnyLetterCase) {
+    for (const char* name : {"QuorvaneSetup-1.2.0.exe", "QuorvaneSetup-1.2.0.EXE", "QuorvaneSetup-1.2.0.Exe"}) {
+        AnswerFields f;
+        f.url = std::string("https://www.pelto.co.uk/downloads/") + name;
+        const auto reading = ReadUpdateAnswer(Answer(f), "Quorvane", "1.0.0");
+        EXPECT_EQ(reading.kind, AnswerKind::Update) << name << ": " << reading.problem;
+        EXPECT_EQ(reading.offer.fileName, name);
+    }
+}
+
 TEST(SignedStatement, MatchesWhatThePublishingToolSigns) {
     std::array<std::uint8_t, 32> sha{};
     const auto bytes = HexBytes(kSha);

@@ -141,6 +141,41 @@ TEST(LoadToolList, RewrittenSectionReadsBackThroughWindowsWithoutGaps) {
     EXPECT_EQ(ReadBytes(ini), after);
 }
 
+// The records (what follows "=") of the add-in lines Windows' reader finds.
+std::vector<std::string> ProfileAddinRecords(const std::string& path) {
+    std::vector<std::string> records;
+    for (const std::string& line : ProfileSection(path, "SFWADDINS"))
+        if (_strnicmp(line.c_str(), "Addin", 5) == 0 && line.find('=') != std::string::npos)
+            records.push_back(line.substr(line.find('=') + 1));
+    return records;
+}
+
+// Another vendor's add-in indented with a tab (or a tool's line with tabs
+// after it) is an add-in to Sage: the rewrite keeps every one of them.
+TEST(LoadToolList, EveryAddinWindowsReadsBeforeTheRewriteItReadsAfter) {
+    ScratchFolder folder("sage-ini-tabs");
+    const std::string ini = folder.File("SAGE.INI");
+    const std::string tools = FixturesFolder();
+    WriteBytes(ini, "[Install]\r\nProgram=C:\\Sage\r\n[SFWADDINS]\r\n"
+                    "\tAddin3=Report Pack,C:\\RP,rp.bmp,ReportPack.exe,,VAT,rp16.bmp\r\n"
+                    " \tAddin4=Stock Importer," + tools + ",si.bmp,StockImporter.exe,,VAT,a16.bmp\t\r\n"
+                    "Addin5=Acme Labels,C:\\Acme,acme.bmp,Labels.exe,/s,CAT\r\n[Reports]\r\nLayout=Wide\r\n");
+    const std::vector<std::string> before = ProfileAddinRecords(ini);
+    ASSERT_EQ(before.size(), 3u) << "Windows' reader takes the tab-indented lines for add-ins";
+
+    FixtureSource source;
+    const ToolListRun run = LoadToolList(ini, "C:\\Pelto\\Menu", false, source);
+    ASSERT_TRUE(run.written);
+    ASSERT_EQ(run.list.items.size(), 1u);
+    EXPECT_EQ(run.list.items[0].description, "Stock Importer - import stock records from CSV");
+    std::vector<std::string> after = ProfileAddinRecords(ini);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), OwnEntry("C:\\Pelto\\Menu").substr(7));
+    after.erase(after.begin());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ProfileSection(ini, "Reports"), std::vector<std::string>{"Layout=Wide"});
+}
+
 TEST(LoadToolList, LineBreaksOfEveryKindReadBackThroughWindows) {
     ScratchFolder folder("sage-ini-breaks");
     const struct {
@@ -212,14 +247,18 @@ TEST(LoadToolList, LeavesAFileItCannotReadAlone) {
 TEST(LoadToolList, NeverOverwritesAFileThatChangedOrVanishedMeanwhile) {
     ScratchFolder folder("sage-ini-race");
     const std::string ini = folder.File("SAGE.INI");
-    const std::string byOtherProgram = "[SFWADDINS]\r\nAddin1=Acme,C:\\A,a,A.exe,,CAT\r\n[New]\r\nk=v\r\n";
-
+    // Sage changes its file through Windows' INI writer, which shares it.
+    std::string byOtherProgram;
     WriteBytes(ini, TypicalSageIni());
     FixtureSource changing;
-    changing.whileBuilding = [&] { WriteBytes(ini, byOtherProgram); };
+    changing.whileBuilding = [&] {
+        ASSERT_TRUE(::WritePrivateProfileStringA("New", "k", "v", ini.c_str()));
+        byOtherProgram = ReadBytes(ini);
+    };
     const ToolListRun changed = LoadToolList(ini, "C:\\Pelto\\Menu", false, changing);
     EXPECT_EQ(changed.list.write, SectionWrite::Write);
     EXPECT_FALSE(changed.written);
+    EXPECT_NE(byOtherProgram.find("[New]"), std::string::npos);
     EXPECT_EQ(ReadBytes(ini), byOtherProgram);
 
     WriteBytes(ini, TypicalSageIni());
@@ -228,6 +267,24 @@ TEST(LoadToolList, NeverOverwritesAFileThatChangedOrVanishedMeanwhile) {
     EXPECT_FALSE(LoadToolList(ini, "C:\\Pelto\\Menu", false, deleting).written);
     EXPECT_FALSE(FileExists(ini));
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{}) << "no temporary file left behind";
+}
+
+// SAGE.INI planted as a second name of another file: its tools are listed,
+// the file is never written, and the log says why.
+TEST(LoadToolList, AHardLinkedSageIniIsListedButNeverWritten) {
+    ScratchFolder folder("sage-ini-hard-link");
+    const std::string victim = folder.File("victim.dat");
+    const std::string ini = folder.File("SAGE.INI");
+    WriteBytes(victim, TypicalSageIni());
+    if (!::CreateHardLinkA(ini.c_str(), victim.c_str(), nullptr)) GTEST_SKIP() << "no hard links here";
+    CapturedLog log;
+    FixtureSource source;
+    const ToolListRun run = LoadToolList(ini, "C:\\Pelto\\Menu", false, source);
+    EXPECT_EQ(run.list.items.size(), 3u);
+    EXPECT_FALSE(run.written);
+    EXPECT_EQ(ReadBytes(victim), TypicalSageIni());
+    EXPECT_EQ(log.With("SAGE.INI is listed but never written: it has more than one name (a hard link)").size(), 1u);
+    EXPECT_EQ(log.With("SAGE.INI rewritten").size(), 0u);
 }
 
 TEST(LoadToolList, NoSageIniBuildsTheSectionOnlyInMemory) {

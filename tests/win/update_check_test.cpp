@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -445,6 +447,79 @@ TEST(UpdateDownloadWin, FolderWritableTellsWritableFromNot) {
     EXPECT_FALSE(FolderWritable(folder.Path() + "\\missing"));
     EXPECT_FALSE(TemporaryFolder().empty());
     EXPECT_NE(TemporaryFolder().back(), '\\');
+}
+
+}  // namespace
+
+namespace {
+
+struct AceSeen {
+    std::string sid;
+    ACCESS_MASK mask;
+    BYTE flags;
+};
+
+// What an access list in SDDL grants, entry by entry, and whether it is protected.
+bool ParseSddl(const std::string& sddl, bool& isProtected, std::vector<AceSeen>& aces) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    bool ok = ::GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+              ::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present && acl;
+    isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; ok && i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        ok = ::GetAce(acl, i, &ace) && static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE;
+        if (!ok) break;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        char* sid = nullptr;
+        ok = ::ConvertSidToStringSidA(&allowed->SidStart, &sid);
+        if (ok) aces.push_back({sid, allowed->Mask, allowed->Header.AceFlags});
+        ::LocalFree(sid);
+    }
+    ::LocalFree(descriptor);
+    return ok;
+}
+
+// Wine keeps no access lists on files, so the lists the download asks for
+// are checked as asked: protected, and the user may not change the verified
+// installer or its folder in any way (owner rights included) until it has run.
+TEST(UpdateDownloadWin, TheVerifiedInstallerIsReadAndRunOnlyForTheUser) {
+    const std::string user = "S-1-5-21-1-2-3-1001";
+    constexpr ACCESS_MASK kChange = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                    FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (const bool folder : {false, true}) {
+        bool isProtected = false;
+        std::vector<AceSeen> aces;
+        ASSERT_TRUE(ParseSddl(VerifiedDownloadSddl(user, folder), isProtected, aces)) << folder;
+        EXPECT_TRUE(isProtected) << "nothing inherited from the temporary folder";
+        std::map<std::string, ACCESS_MASK> granted;
+        for (const AceSeen& ace : aces) {
+            granted[ace.sid] |= ace.mask;
+            const BYTE inherit = ace.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+            EXPECT_EQ(inherit, folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0) << ace.sid;
+        }
+        EXPECT_EQ(granted.size(), 4u);
+        EXPECT_EQ(granted["S-1-5-18"], FILE_ALL_ACCESS) << "SYSTEM";
+        EXPECT_EQ(granted["S-1-5-32-544"], FILE_ALL_ACCESS) << "Administrators";
+        EXPECT_EQ(granted[user], FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
+        EXPECT_EQ(granted["S-1-3-4"], FILE_GENERIC_READ | FILE_GENERIC_EXECUTE) << "owner rights";
+        EXPECT_EQ(granted[user] & kChange, 0u);
+        EXPECT_EQ(granted["S-1-3-4"] & kChange, 0u);
+    }
+
+    bool isProtected = false;
+    std::vector<AceSeen> aces;
+    ASSERT_TRUE(ParseSddl(DownloadFolderSddl(user), isProtected, aces));
+    EXPECT_TRUE(isProtected) << "the fresh folder inherits nothing from the temporary folder";
+    ASSERT_EQ(aces.size(), 3u);
+    EXPECT_EQ(aces[0].sid, user);
+    EXPECT_EQ(aces[1].sid, "S-1-5-18");
+    EXPECT_EQ(aces[2].sid, "S-1-5-32-544");
 }
 
 }  // namespace

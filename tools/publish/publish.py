@@ -300,6 +300,40 @@ def check_package_key(point, package):
                            "its installations would refuse every later update signed with it")
 
 
+def _version_blocks(data):
+    """The string tables of every version resource in data: for each, a dict
+    of its strings (OriginalFilename, FileVersion, ...)."""
+    key = "VS_VERSION_INFO".encode("utf-16-le") + b"\0\0"
+    at = data.find(key)
+    while at >= 6:
+        length = int.from_bytes(data[at - 6:at - 4], "little")
+        block = data[at - 6:at - 6 + length] if length > 6 else b""
+        tokens = [t for t in block[:len(block) // 2 * 2].decode("utf-16-le", "replace").split("\0") if t]
+        strings = {}
+        for i, token in enumerate(tokens[:-1]):
+            for name in ("OriginalFilename", "FileVersion", "ProductVersion", "InternalName"):
+                if token.endswith(name) and name not in strings:
+                    strings[name] = tokens[i + 1]
+        yield strings
+        at = data.find(key, at + 1)
+
+
+def check_package_version(package, version, exe_name=PROGRAM + ".exe"):
+    """Refuses a package whose program carries another version than the one
+    published: its installations would be offered the same update again, or
+    never the next one. The program is stored uncompressed in the package,
+    so its version resource can be read there."""
+    with open(package, "rb") as f:
+        data = f.read()
+    found = [b for b in _version_blocks(data) if b.get("OriginalFilename", "").lower() == exe_name.lower()]
+    if not found:
+        raise PublishError("no version information of %s found in the package" % exe_name)
+    for block in found:
+        carried = block.get("ProductVersion") or block.get("FileVersion", "")
+        if carried.strip() != version.strip():
+            raise PublishError("the program in the package is version %s, not %s" % (carried, version))
+
+
 def verify_release(point, answer_path, package):
     root = ET.parse(answer_path).getroot()
     name, version = root.get("name", ""), (root.findtext("version") or "").strip()
@@ -350,6 +384,7 @@ def main(argv=None):
                 sys.stdout.write(text)
         elif args.command == "release":
             check_package_key(public_point(args.key), args.package)
+            check_package_version(args.package, check_version(args.version))
             facts = release(args.key, args.package, args.version, args.url, args.notes, args.name, args.out,
                             args.feed)
             print("size %(size)d\nsha256 %(sha256)s\nsignature %(signature)s" % facts)

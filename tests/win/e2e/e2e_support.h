@@ -235,4 +235,24 @@ bool WaitUntil(Done done, DWORD timeoutMs) {
     }
 }
 
+// The signed-in user's desktop shell for as long as the object lives
+// (fixtures/desktop_shell.exe): what the installer starts the menu through.
+class DesktopShell {
+public:
+    explicit DesktopShell(const std::string& fixtures) {
+        process_ = Start("\"" + fixtures + "\\desktop_shell.exe\"");
+        WaitUntil([] { return ::GetShellWindow() != nullptr; }, 30000);
+    }
+    ~DesktopShell() {
+        if (HWND shell = ::GetShellWindow()) ::PostMessageA(shell, WM_CLOSE, 0, 0);
+        Finish(process_, 10000);
+    }
+    DesktopShell(const DesktopShell&) = delete;
+    DesktopShell& operator=(const DesktopShell&) = delete;
+    bool Running() const { return process_ && ::GetShellWindow() != nullptr; }
+
+private:
+    HANDLE process_ = nullptr;
+};
+
 }  // namespace e2e

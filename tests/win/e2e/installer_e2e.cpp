@@ -86,9 +86,18 @@ void PressNext(HWND setup) {
     ::PostMessageA(setup, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(setup, 1)));
 }
 
+BOOL CALLBACK VisibleEdit(HWND child, LPARAM found) {
+    char name[16] = {};
+    ::GetClassNameA(child, name, sizeof name);
+    if (_stricmp(name, "Edit") != 0 || !::IsWindowVisible(child)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
 // Welcome, licence (I Agree), folder (Install), the message about SAGE.INI,
-// and the finish page with "Start the Pelto Tools Menu" unticked.
-void InstallThroughThePages(const std::string& setup) {
+// and the finish page with "Start the Pelto Tools Menu" ticked or not. The
+// menu starts as the signed-in user: only where a desktop shell runs.
+void InstallThroughThePages(const std::string& setup, bool startMenu, bool shell, const std::string& foreign = {}) {
     HANDLE process = e2e::Start("\"" + setup + "\"");
     const DWORD id = process ? ::GetProcessId(process) : 0;
     const char* caption = "Pelto Tools Menu Setup";
@@ -101,6 +110,32 @@ void InstallThroughThePages(const std::string& setup) {
     }
     for (const char* page : {"Welcome", "License Agreement", "Choose Install Location"}) {
         ::Sleep(1000);
+        if (!foreign.empty() && std::string(page) == "Choose Install Location") {
+            // A folder holding another program's files: the page says so and stays.
+            const std::string chosen = e2e::ShellFolder(CSIDL_PROGRAM_FILESX86) + "\\Pelto\\Quorvane";
+            HWND field = nullptr;
+            ::EnumChildWindows(window, &VisibleEdit, reinterpret_cast<LPARAM>(&field));
+            // Another process's edit tells its text only when asked by message.
+            char shown[MAX_PATH] = {};
+            if (field) ::SendMessageA(field, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+            Check(field != nullptr && _stricmp(shown, chosen.c_str()) == 0,
+                  "the folder page shows " + chosen + ": " + shown);
+            if (field) {
+                ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(foreign.c_str()));
+                PressNext(window);
+                HWND refusal = nullptr;
+                e2e::WaitUntil([&] { return (refusal = e2e::FindMessageBox(id, caption, window)) != nullptr; }, 30000);
+                const std::string said = refusal ? e2e::MessageText(refusal) : "";
+                Check(said.find(foreign + " already holds other files") != std::string::npos,
+                      "a folder with other files is refused: " + said);
+                if (refusal) ::PostMessageA(refusal, WM_COMMAND, IDOK, 0);
+                ::Sleep(1000);
+                char still[MAX_PATH] = {};
+                ::SendMessageA(field, WM_GETTEXT, sizeof still, reinterpret_cast<LPARAM>(still));
+                Check(::IsWindowVisible(field) && foreign == still, "and the folder page stays");
+                ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+            }
+        }
         std::printf("     %s: Next\n", page);
         PressNext(window);
     }
@@ -112,9 +147,23 @@ void InstallThroughThePages(const std::string& setup) {
     HWND start = nullptr;
     e2e::WaitUntil([&] { return (start = e2e::FindChildByText(window, "Start the Pelto Tools Menu")) != nullptr; }, 30000);
     Check(start != nullptr, "the finish page offers to start the menu");
-    if (start) ::SendMessageA(start, BM_SETCHECK, BST_UNCHECKED, 0);
+    if (start) ::SendMessageA(start, BM_SETCHECK, startMenu ? BST_CHECKED : BST_UNCHECKED, 0);
     PressNext(window);
     Check(e2e::Finish(process, 60000) == 0, "Finish ends the installer with exit code 0");
+    if (!startMenu) return;
+    // Started as the signed-in user, with the user's desktop's own token.
+    HWND menu = nullptr;
+    const bool started =
+        e2e::WaitUntil([&] { return (menu = e2e::FindProcessWindow(0, "QuorvaneMenu")) != nullptr; }, shell ? 30000 : 5000);
+    Check(started == shell, shell ? "the finish page started the menu through the user's desktop"
+                                  : "without a desktop of the signed-in user the menu is not started");
+    if (!menu) return;
+    DWORD menuId = 0;
+    ::GetWindowThreadProcessId(menu, &menuId);
+    HANDLE running = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, menuId);
+    ::PostMessageA(menu, WM_CLOSE, 0, 0);
+    Check(running && ::WaitForSingleObject(running, 30000) == WAIT_OBJECT_0, "and it closes");
+    if (running) ::CloseHandle(running);
 }
 
 }  // namespace
@@ -209,19 +258,49 @@ int main(int argc, char** argv) {
     // 4. An administrator's folder, on a computer without SAGE.INI: a silent
     // install must not stop to tell.
     ::DeleteFileA(ini.c_str());
+    // A folder holding another program's files is refused, and left alone.
+    const std::string foreign = "C:\\QvInstall\\Other Program";
+    ::SHCreateDirectoryExA(nullptr, foreign.c_str(), nullptr);
+    e2e::WriteAll(foreign + "\\notes.txt", "someone else's");
+    Check(e2e::Run("\"" + setup + "\" /S /D=" + foreign, 120000) == 6, "a folder with other files is refused (exit 6)");
+    Check(!FileThere(foreign + "\\Quorvane.exe") && e2e::ReadAll(foreign + "\\notes.txt") == "someone else's",
+          "and nothing is installed into it");
+    Check(!KeyExists(HKEY_LOCAL_MACHINE, kArpKey), "nor registered");
+    ::DeleteFileA((foreign + "\\notes.txt").c_str());
+    ::RemoveDirectoryA(foreign.c_str());
+
     const std::string custom = "C:\\QvInstall\\Custom Folder";
     Check(e2e::Run("\"" + setup + "\" /S /D=" + custom, 120000) == 0, "silent install with /D and no SAGE.INI");
     Check(FileThere(custom + "\\Quorvane.exe"), "installed into " + custom);
     Check(Value(HKEY_LOCAL_MACHINE, kArpKey, "InstallLocation") == custom, "InstallLocation names it");
     Check(!FileThere(ini), "no SAGE.INI was made");
-    Uninstall(custom);
+    // An upgrade naming another folder moves the program: no old copy with
+    // its own uninstaller stays behind.
+    const std::string moved = "C:\\QvInstall\\Moved";
+    Check(e2e::Run("\"" + setup + "\" /S /D=" + moved, 120000) == 0, "upgrade with /D naming another folder");
+    Check(FileThere(moved + "\\Quorvane.exe") && FileThere(moved + "\\Uninstall.exe"), "installed into " + moved);
+    Check(!FolderThere(custom), "the old copy is gone: " + custom);
+    Check(Value(HKEY_LOCAL_MACHINE, kArpKey, "InstallLocation") == moved, "InstallLocation names the new folder");
+    Uninstall(moved);
     Check(FolderThere("C:\\QvInstall"), "a parent folder of another name stays");
     ::RemoveDirectoryA("C:\\QvInstall");
 
     // 5. The same through the pages: the user is told that the menu is not
-    // among Sage's add-ins yet.
-    InstallThroughThePages(setup);
+    // among Sage's add-ins yet, and the finish page starts the menu.
+    ::SHCreateDirectoryExA(nullptr, foreign.c_str(), nullptr);
+    e2e::WriteAll(foreign + "\\notes.txt", "someone else's");
+    InstallThroughThePages(setup, true, false, foreign);
+    Check(e2e::ReadAll(foreign + "\\notes.txt") == "someone else's" && !FileThere(foreign + "\\Quorvane.exe"),
+          "the refused folder is left alone");
+    ::DeleteFileA((foreign + "\\notes.txt").c_str());
+    ::RemoveDirectoryA(foreign.c_str());
+    ::RemoveDirectoryA("C:\\QvInstall");
     Check(FileThere(folder + "\\Quorvane.exe"), "installed through the pages");
+    {
+        e2e::DesktopShell shell(fixtures);
+        Check(shell.Running(), "a desktop shell for the signed-in user");
+        InstallThroughThePages(setup, true, true);
+    }
     Uninstall(folder);
 
     ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kUserKey, kMarker);

@@ -170,7 +170,10 @@ int main(int argc, char** argv) {
               std::string(r.what) + ": version N stays");
     }
 
-    // 3. The good package: downloaded, verified, installed, and the menu back as N+1.
+    // 3. The good package: downloaded, verified, installed, and the menu back
+    // as N+1, started through the signed-in user's desktop.
+    e2e::DesktopShell shell(fixtures);
+    Check(shell.Running(), "a desktop shell for the signed-in user");
     server.UseAnswer("good");
     HWND window = nullptr;
     HANDLE menu = StartMenu(folder, fixtures, window);
