@@ -2,7 +2,10 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <utility>
+
+#include "common/late_load_win.h"
 
 std::wstring WideFromAnsi(const std::string& text) {
     if (text.empty()) return {};
@@ -20,6 +23,29 @@ std::string AnsiFromWide(const wchar_t* text, int length) {
     if (bytes > 0) ::WideCharToMultiByte(CP_ACP, 0, text, length, ansi.data(), bytes, nullptr, nullptr);
     return ansi;
 }
+
+namespace {
+
+// The folder of the class's in-process server file, empty when it has none
+// or the registration names no full path.
+std::string InprocServerFolder(const CLSID& clsid) {
+    wchar_t* id = nullptr;
+    if (FAILED(::StringFromCLSID(clsid, &id)) || !id) return {};
+    const std::string key = "CLSID\\" + AnsiFromWide(id, static_cast<int>(::lstrlenW(id))) + "\\InprocServer32";
+    ::CoTaskMemFree(id);
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof(path) - 1;
+    if (::RegGetValueA(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, path,
+                       &size) != ERROR_SUCCESS)
+        return {};
+    std::string file(path);
+    file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
+    const auto slash = file.find_last_of('\\');
+    if (slash == std::string::npos || file.size() < 3 || (file[1] != ':' && file.rfind("\\\\", 0) != 0)) return {};
+    return file.substr(0, slash);
+}
+
+}  // namespace
 
 AutomationObject AutomationObject::Create(const std::string& progId, Source source) {
     AutomationObject object;
@@ -40,6 +66,7 @@ AutomationObject AutomationObject::Create(const std::string& progId, Source sour
         return object;
     }
     IDispatch* dispatch = nullptr;
+    const ScopedDllDirectory serverFolder(InprocServerFolder(clsid));
     if (SUCCEEDED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                      reinterpret_cast<void**>(&dispatch))))
         object.dispatch_ = dispatch;

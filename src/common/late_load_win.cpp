@@ -8,11 +8,15 @@
 
 namespace {
 
+template <typename Fn>
+Fn Kernel32(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), name)));
+}
+
 DWORD SearchFlags() {
     // LOAD_LIBRARY_SEARCH_* needs SetDefaultDllDirectories (Windows 8, or 7
     // with KB2533623); without it a full path does the same.
-    static const bool supported =
-        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories") != nullptr;
+    static const bool supported = Kernel32<void*>("SetDefaultDllDirectories") != nullptr;
     return supported ? LOAD_LIBRARY_SEARCH_SYSTEM32 : 0;
 }
 
@@ -40,12 +44,26 @@ FARPROC WINAPI LateImportFailed(unsigned notification, PDelayLoadInfo info) {
 }  // namespace
 
 void RestrictDllSearchToSystem32() {
-    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
-    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The folders of ScopedDllDirectory come on top of System32, and only
+    // while it lives.
+    if (const auto setDefault = Kernel32<BOOL(WINAPI*)(DWORD)>("SetDefaultDllDirectories"))
+        setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS);
     // Without it, at least the current folder leaves the search.
     ::SetDllDirectoryA("");
+}
+
+ScopedDllDirectory::ScopedDllDirectory(const std::string& folder) {
+    const auto add = Kernel32<void*(WINAPI*)(const wchar_t*)>("AddDllDirectory");
+    if (folder.empty() || !add) return;
+    std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0)), L'\0');
+    if (wide.empty() || !::MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), static_cast<int>(wide.size())))
+        return;
+    cookie_ = add(wide.c_str());
+}
+
+ScopedDllDirectory::~ScopedDllDirectory() {
+    if (!cookie_) return;
+    if (const auto remove = Kernel32<BOOL(WINAPI*)(void*)>("RemoveDllDirectory")) remove(cookie_);
 }
 
 HMODULE LoadSystemLibrary(const char* name) {

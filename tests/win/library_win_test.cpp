@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/late_load_win.h"
 #include "common/library_win.h"
 #include "common/log.h"
 #include "common/log_win.h"
@@ -445,6 +446,41 @@ TEST(FileLog, AppendsAndTrimsThroughOneHandleAndNeverThroughALink) {
         EXPECT_EQ(ReadBytes(victim), "victim's bytes");
     }
     SetLogSink(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// A DLL planted beside the program or in the current folder is never what a
+// late load by name gets: only System32's copy, or nothing.
+TEST(LoadSystemLibrary, TakesOnlySystem32sCopy) {
+    const std::string planted = TestBinFolder() + "\\QvPlanted.dll";
+    ASSERT_TRUE(::CopyFileA((TestBinFolder() + "\\fixtures\\QvAutomationFixture.dll").c_str(), planted.c_str(), FALSE));
+    char current[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, current);
+    ::SetCurrentDirectoryA(TestBinFolder().c_str());
+    EXPECT_EQ(LoadSystemLibrary("QvPlanted.dll"), nullptr);
+    EXPECT_NE(LoadSystemLibrary("kernel32.dll"), nullptr);
+    ::SetCurrentDirectoryA(current);
+    ::DeleteFileA(planted.c_str());
+}
+
+// The in-process server's own folder is searched for its DLLs while it is
+// being created, and only then.
+TEST(ScopedDllDirectory, AddsTheFolderWhileItLives) {
+    ScratchFolder folder("dll-directory");
+    ASSERT_TRUE(::CopyFileA((TestBinFolder() + "\\fixtures\\QvAutomationFixture.dll").c_str(),
+                            folder.File("QvBesideServer.dll").c_str(), FALSE));
+    const auto load = [] { return ::LoadLibraryExA("QvBesideServer.dll", nullptr, LOAD_LIBRARY_SEARCH_USER_DIRS); };
+    EXPECT_EQ(load(), nullptr);
+    {
+        const ScopedDllDirectory scoped(folder.Path());
+        HMODULE module = load();
+        EXPECT_NE(module, nullptr);
+        if (module) ::FreeLibrary(module);
+    }
+    EXPECT_EQ(load(), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // the program's made to run at address 0, which nothing in the program can
 // be asked to do) must end in a crash report, and a menu closed while its
 // start-up check still waits on a server must not keep the next start from
-// opening its own menu.
+// opening its own menu, and a start without internet shows the menu alone.
 //
 // shipped_e2e.exe QUORVANE_EXE FIXTURES_FOLDER
 #include <windows.h>
@@ -429,6 +429,35 @@ void ReopenWhileACheckIsInFlight(const Program& program) {
     SetValue(kProgramKey, "NetTimeout", timeout);
 }
 
+// A PC without internet: the start-up check (by name, so through the user's
+// proxy settings) finds nothing listening; the menu shows alone, and the
+// failure is kept for the About box.
+void OfflineStartStaysQuiet(const Program& program) {
+    std::printf("-- a start without internet\n");
+    const std::string noInternet = Value(kGlobalKey, "NoInternet"), rssHost = Value(kProgramKey, "RssHost"),
+                      lastCheck = Value(kProgramKey, "LastRssCheck"), timeout = Value(kProgramKey, "NetTimeout");
+    SetValue(kGlobalKey, "NoInternet", "N");
+    SetValue(kProgramKey, "RssHost", "localhost:1");
+    SetValue(kProgramKey, "LastRssCheck", "<none>");
+    SetValue(kProgramKey, "NetTimeout", "10");
+    SetValue(kProgramKey, "UpdateLog", "<none>");
+
+    Menu menu = StartMenu(program);
+    Check(menu.window != nullptr, "the menu appeared");
+    const bool failed = e2e::WaitUntil([&] { return e2e::Logged(menu.id, "RSS check: failed"); }, 60000);
+    Check(failed, "the check failed and the log says so");
+    ::Sleep(500);
+    Check(e2e::FindProcessWindow(menu.id, "QuorvaneRssCheck") == nullptr && AnyBoxOf(menu.id) == nullptr,
+          "no window or message but the menu");
+    Check(Value(kProgramKey, "UpdateLog") != "<none>", "the failure is kept in UpdateLog: " + Value(kProgramKey, "UpdateLog"));
+    Check(CloseMenu(menu) == 0, "the menu ends with exit code 0");
+
+    SetValue(kGlobalKey, "NoInternet", noInternet);
+    SetValue(kProgramKey, "RssHost", rssHost);
+    SetValue(kProgramKey, "LastRssCheck", lastCheck);
+    SetValue(kProgramKey, "NetTimeout", timeout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -480,6 +509,7 @@ int main(int argc, char** argv) {
     PrintHelpAndAgreement(program);
     CrashEndsInAReport(program);
     ReopenWhileACheckIsInFlight(program);
+    OfflineStartStaysQuiet(program);
 
     SetValue(kProgramKey, "PinMenu", "N");
     if (savedIni.empty()) ::DeleteFileA(ini.c_str());
