@@ -228,6 +228,17 @@ FunctionEnd
   Call InheritOnly
 !macroend
 
+; Every file the installer puts into the program folder, and then the
+; folder; an upgrade that moves the program and the uninstaller both use it.
+!macro RemoveProgramFiles dir
+  Delete "${dir}\${EXE}"
+  Delete "${dir}\Help.rtf"
+  Delete "${dir}\Eula.rtf"
+  Delete "${dir}\Quorvane.bmp"
+  Delete "${dir}\${UNINSTALLER}"
+  RMDir "${dir}"
+!macroend
+
 ; An upgrade into another folder moves the program: the old copy and its
 ; uninstaller do not stay behind.
 Function RemoveOldCopy
@@ -236,11 +247,7 @@ Function RemoveOldCopy
   ${OrIfNot} ${FileExists} "$OldInstDir\${UNINSTALLER}"
     Return
   ${EndIf}
-  Delete "$OldInstDir\${EXE}"
-  Delete "$OldInstDir\Help.rtf"
-  Delete "$OldInstDir\Eula.rtf"
-  Delete "$OldInstDir\${UNINSTALLER}"
-  RMDir "$OldInstDir"
+  !insertmacro RemoveProgramFiles "$OldInstDir"
   Push $1
   Push $2
   ${GetParent} "$OldInstDir" $1
@@ -423,12 +430,7 @@ Section "Uninstall"
   ExecWait '"$INSTDIR\${EXE}" --unregister' $0
   DetailPrint "Removing from Sage's add-ins: exit code $0"
 
-  Delete "$INSTDIR\${EXE}"
-  Delete "$INSTDIR\Help.rtf"
-  Delete "$INSTDIR\Eula.rtf"
-  Delete "$INSTDIR\Quorvane.bmp"
-  Delete "$INSTDIR\${UNINSTALLER}"
-  RMDir "$INSTDIR"
+  !insertmacro RemoveProgramFiles "$INSTDIR"
   ; The maker's folder goes too once it is empty, but never a folder of another name.
   ${GetParent} "$INSTDIR" $1
   ${GetFileName} "$1" $2
