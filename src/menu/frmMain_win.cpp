@@ -28,6 +28,9 @@ namespace {
 
 constexpr const char* kClassName = kMenuClassName;
 constexpr char kTitle[] = "Pelto Tools Menu";
+// The list's one row when there is no SAGE.INI to read: without it the menu
+// would be a bare logo with nothing to say why.
+constexpr char kSageNotFound[] = "Sage 50 Accounts was not found on this computer";
 // From this many tools a refresh shows the please-wait notice.
 constexpr std::size_t kPleaseWaitTools = 8;
 constexpr char kListFontFace[] = "Microsoft Sans Serif";
@@ -233,12 +236,16 @@ void frmMain::BuildToolList(bool refresh, PleaseWait* wait) {
     HWND list = controls_[lviMenu];
     ListView_DeleteAllItems(list);
     records_.clear();
+    missingPrograms_.clear();
 
     sageIniPath_ = FindSageIni();
     SettingsDescriptionSource source;
     source.wait = wait;
-    const ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
+    ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
     LogAddinsNotListed(tools.notListed);
+    const bool sageMissing = sageIniPath_.empty();
+    // Only a note: it has no tool record, so nothing starts from it.
+    if (sageMissing) tools.items.push_back({kSageNotFound, {}});
 
     // Measured in the list's font, as the hidden sizing label would be; the
     // list repaints once, after the last row.
@@ -252,19 +259,25 @@ void frmMain::BuildToolList(bool refresh, PleaseWait* wait) {
         for (const ToolListItem& item : tools.items) {
             widestText =
                 std::max(widestText, static_cast<int>(std::lround(PixelsToTwips(measure.TextExtent(item.description).cx, dpi_))));
-            row.iItem = static_cast<int>(records_.size());
+            row.iItem = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
             row.pszText = const_cast<char*>(item.description.c_str());
+            row.iImage = item.record.empty() ? I_IMAGENONE : 0;
             ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+            if (item.record.empty()) continue;
             records_.push_back(item.record);
+            // Looked at once per build: a tool uninstalled without Sage
+            // being told stays listed, and its tip says why it cannot start.
+            const std::string program = ToolProgramPath(item.record);
+            missingPrograms_.push_back(FileExists(program) ? std::string() : program);
         }
         ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     }
-    if (!tools.items.empty()) {
+    if (!records_.empty()) {
         ::SetWindowTextA(controls_[lblSize], tools.items.back().description.c_str());
         ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     }
 
-    if (!tools.scanned) return;
+    if (!tools.scanned && !sageMissing) return;
 
     const RECT work = WorkArea(Hwnd());
     const SIZE frame = OuterSizeForClient(Hwnd(), 0, 0, dpi_);
@@ -320,14 +333,33 @@ void frmMain::KeepOnScreen() {
         ::SetWindowPos(Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A row whose description was cut short shows it whole in its tooltip.
-void frmMain::OnListInfoTip(NMLVGETINFOTIPA& tip) {
-    if (tip.iItem < 0 || tip.cchTextMax <= 0 || !tip.pszText) return;
+std::string frmMain::RowTip(int row) const {
+    if (row < 0) return {};
     char text[1024] = {};
-    ListView_GetItemText(controls_[lviMenu], tip.iItem, 0, text, sizeof(text));
-    if (MeasureTwips(text, listFont_.get()) <= textRoomTwips_) return;
-    lstrcpynA(tip.pszText, text, tip.cchTextMax);
+    ListView_GetItemText(controls_[lviMenu], row, 0, text, sizeof(text));
+    const bool cut = MeasureTwips(text, listFont_.get()) > textRoomTwips_;
+    const auto index = static_cast<std::size_t>(row);
+    if (index < missingPrograms_.size() && !missingPrograms_[index].empty())
+        return std::string(text) + "\r\nThis tool cannot start: its program file " + missingPrograms_[index] +
+               " is missing.";
+    return cut ? std::string(text) : std::string();
 }
+
+// A row whose description was cut short shows it whole in its tooltip; a
+// tool whose program file is missing says so.
+void frmMain::OnListInfoTip(NMLVGETINFOTIPA& tip) {
+    if (tip.cchTextMax <= 0 || !tip.pszText) return;
+    const std::string text = RowTip(tip.iItem);
+    if (!text.empty()) lstrcpynA(tip.pszText, text.c_str(), tip.cchTextMax);
+}
+
+std::string frmMain::ToolFolder(const std::string& record) {
+    std::string folder = TrimSpaces(GetField(record, 2, ","));
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string frmMain::ToolProgramPath(const std::string& record) { return ToolFolder(record) + GetField(record, 4, ","); }
 
 // A second start of the menu hands over to this one: the list is read again
 // from SAGE.INI and the menu comes to the front.
@@ -507,9 +539,7 @@ void frmMain::ItemClick(int item) {
     launchArmed_ = false;
     if (item < 0 || static_cast<std::size_t>(item) >= records_.size()) return;
     const std::string& record = records_[static_cast<std::size_t>(item)];
-    std::string folder = TrimSpaces(GetField(record, 2, ","));
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    RunProgram(folder + GetField(record, 4, ","), GetField(record, 5, ","), folder);
+    RunProgram(ToolProgramPath(record), GetField(record, 5, ","), ToolFolder(record));
     // Closing is posted: the list view is still inside its own click handling.
     if (!Pinned()) {
         closing_ = true;
