@@ -83,7 +83,8 @@ private:
     void SizeWindow(int clientWidthTwips, int clientHeightTwips);
     void KeepOnScreen();
     static RECT WorkArea(HWND window);
-    void OnListInfoTip(NMLVGETINFOTIPA& tip);
+    void OnListTip(NMTTDISPINFOA& info);
+    void ListPointerMoved(LPARAM position);
     // Where a tool record's program starts: its folder (trimmed, with a
     // trailing backslash) and the program file in it.
     static std::string ToolFolder(const std::string& record);
@@ -109,6 +110,8 @@ private:
     std::array<HWND, ControlCount> controls_{};
     std::array<RECT, ControlCount> twips_{};
     std::vector<std::string> records_;  // the tool record of each list row, in row order
+    std::string listTip_;  // the text the list's tip shows now
+    int tipRow_ = -1;
     std::vector<std::string> missingPrograms_;  // per row: its program file when that is missing, else empty
     UINT dpi_ = 96;
     unique_hfont listFont_;

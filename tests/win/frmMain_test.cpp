@@ -133,19 +133,7 @@ protected:
         ::SendMessageA(List(), WM_KEYUP, key, 0xC0000000);
     }
 
-    // The row's tooltip, asked as the list asks its parent.
-    std::string ListTip(int row) const {
-        char text[1024] = "";
-        NMLVGETINFOTIPA info{};
-        info.hdr.hwndFrom = List();
-        info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(List()));
-        info.hdr.code = LVN_GETINFOTIPA;
-        info.pszText = text;
-        info.cchTextMax = sizeof(text);
-        info.iItem = row;
-        ::SendMessageA(menu_->Hwnd(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
-        return text;
-    }
+    std::string ListTip(int row) const { return menu_->RowTip(row); }
 
     bool MenuClosed() const { return !menu_->Hwnd(); }
     std::string Marker() const { return ReadBytes(marker_); }
