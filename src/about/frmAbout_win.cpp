@@ -66,7 +66,8 @@ constexpr ControlDesign kDesign[] = {
     {lblPnote, Look::Link, "Privacy Notice", true, true, nullptr},
     {lblEm, Look::Bold, "Email:", true, false, nullptr},
     {lblEmail, Look::Link, "support@pelto.co.uk", true, false, nullptr},
-    {lblUpdate, Look::Bold, "Click this button to check that your program is up to date ==>", false, true, nullptr},
+    {lblUpdate, Look::Bold, "Click this button to check that your program is up to date ==>", false, true,
+     "Double-click here, or press Enter, to see what the last update check did"},
     {lblCopyright, Look::Bold, "Copyright", true, true, nullptr},
     {lblTrade, Look::Plain, "Sage", false, true, nullptr},
     {lblDvr, Look::Corner, "v34", true, true, nullptr},
@@ -226,6 +227,9 @@ void frmAbout::CreateControls() {
             const AboutControl link = d.id;
             MakeKeyboardLink(controls_[link], [this, link] { Link_Click(link); });
         }
+    // The last check's log is otherwise a double-click away: last in the tab
+    // order, it opens with Enter or Space.
+    MakeKeyboardLink(controls_[lblUpdate], [this] { lblUpdate_DblClick(); });
 
     picture_.reset(static_cast<HBITMAP>(::LoadImageA(instance, MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));

@@ -208,6 +208,9 @@ void frmHelp::CreateControls() {
     }
     // The tick box has no caption: readers and the focus go by the strip's text.
     SetAccessibleName(controls_[chkAgree], WindowText(controls_[lblAgree]));
+    // Else a reader would announce the whole document as the box's name: it
+    // is named by the document it shows, as the title bar says.
+    SetAccessibleName(controls_[rtbHelp], [this] { return WindowText(Hwnd()); });
     ShowFocusOn(controls_[chkAgree], controls_[lblAgree]);
     MakeKeyboardLink(controls_[lblPnote], [this] { lblPnote_Click(); });
     // The strip controls start hidden; the agreement decides.

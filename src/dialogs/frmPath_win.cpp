@@ -15,6 +15,7 @@
 #include "dialogs/global_options.h"
 #include "sage/company_data_win.h"
 #include "settings/settings.h"
+#include "ui/accessible_win.h"
 #include "ui/colours_win.h"
 
 namespace {
@@ -270,6 +271,12 @@ void frmPath::CreateControls() {
         if (d.tooltip) tooltips_.Add(control, d.tooltip);
     }
     tooltips_.Add(controls_[cmdAdd], AddTooltip(false));
+    // The text boxes and the list have no caption of their own: a screen
+    // reader hears the label that stands before each.
+    const struct {
+        Control control, label;
+    } labelled[] = {{txtPath, lblPath}, {txtCompany, lblCompany}, {txtVer, lblVer}, {lviMain, lblQAL}};
+    for (const auto& pair : labelled) SetAccessibleName(controls_[pair.control], DesignOf(pair.label).caption);
     HWND list = controls_[lviMain];
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
     for (int i = 0; i < 3; ++i) {

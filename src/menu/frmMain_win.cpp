@@ -28,6 +28,9 @@ namespace {
 
 constexpr const char* kClassName = kMenuClassName;
 constexpr char kTitle[] = "Pelto Tools Menu";
+// The list's one row when there is no SAGE.INI to read: without it the menu
+// would be a bare logo with nothing to say why.
+constexpr char kSageNotFound[] = "Sage 50 Accounts was not found on this computer";
 // From this many tools a refresh shows the please-wait notice.
 constexpr std::size_t kPleaseWaitTools = 8;
 constexpr char kListFontFace[] = "Microsoft Sans Serif";
@@ -214,7 +217,9 @@ void frmMain::CreateControls() {
     ::SetWindowPos(controls_[imgLogo], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     HWND list = controls_[lviMenu];
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
+    // The rows' tips come from the menu's own tooltip, not the list's
+    // info tips, which not every list view shows.
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     ::SetWindowTheme(list, L"Explorer", nullptr);
     LVCOLUMNA column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -225,6 +230,7 @@ void frmMain::CreateControls() {
     tooltips_.Create(Hwnd(), dpi_);
     for (int i = 0; i < ControlCount; ++i)
         if (kDesign[i].tooltip) tooltips_.Add(controls_[i], kDesign[i].tooltip);
+    tooltips_.AddAsked(list);
     LoadPictures();
     ::SetFocus(list);
 }
@@ -233,12 +239,16 @@ void frmMain::BuildToolList(bool refresh, PleaseWait* wait) {
     HWND list = controls_[lviMenu];
     ListView_DeleteAllItems(list);
     records_.clear();
+    missingPrograms_.clear();
 
     sageIniPath_ = FindSageIni();
     SettingsDescriptionSource source;
     source.wait = wait;
-    const ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
+    ToolList tools = LoadToolList(sageIniPath_, ProgramFolder(), refresh, source).list;
     LogAddinsNotListed(tools.notListed);
+    const bool sageMissing = sageIniPath_.empty();
+    // Only a note: it has no tool record, so nothing starts from it.
+    if (sageMissing) tools.items.push_back({kSageNotFound, {}});
 
     // Measured in the list's font, as the hidden sizing label would be; the
     // list repaints once, after the last row.
@@ -252,19 +262,25 @@ void frmMain::BuildToolList(bool refresh, PleaseWait* wait) {
         for (const ToolListItem& item : tools.items) {
             widestText =
                 std::max(widestText, static_cast<int>(std::lround(PixelsToTwips(measure.TextExtent(item.description).cx, dpi_))));
-            row.iItem = static_cast<int>(records_.size());
+            row.iItem = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
             row.pszText = const_cast<char*>(item.description.c_str());
+            row.iImage = item.record.empty() ? I_IMAGENONE : 0;
             ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+            if (item.record.empty()) continue;
             records_.push_back(item.record);
+            // Looked at once per build: a tool uninstalled without Sage
+            // being told stays listed, and its tip says why it cannot start.
+            const std::string program = ToolProgramPath(item.record);
+            missingPrograms_.push_back(FileExists(program) ? std::string() : program);
         }
         ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     }
-    if (!tools.items.empty()) {
+    if (!records_.empty()) {
         ::SetWindowTextA(controls_[lblSize], tools.items.back().description.c_str());
         ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     }
 
-    if (!tools.scanned) return;
+    if (!tools.scanned && !sageMissing) return;
 
     const RECT work = WorkArea(Hwnd());
     const SIZE frame = OuterSizeForClient(Hwnd(), 0, 0, dpi_);
@@ -320,14 +336,52 @@ void frmMain::KeepOnScreen() {
         ::SetWindowPos(Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A row whose description was cut short shows it whole in its tooltip.
-void frmMain::OnListInfoTip(NMLVGETINFOTIPA& tip) {
-    if (tip.iItem < 0 || tip.cchTextMax <= 0 || !tip.pszText) return;
+std::string frmMain::RowTip(int row) const {
+    if (row < 0) return {};
     char text[1024] = {};
-    ListView_GetItemText(controls_[lviMenu], tip.iItem, 0, text, sizeof(text));
-    if (MeasureTwips(text, listFont_.get()) <= textRoomTwips_) return;
-    lstrcpynA(tip.pszText, text, tip.cchTextMax);
+    ListView_GetItemText(controls_[lviMenu], row, 0, text, sizeof(text));
+    const bool cut = MeasureTwips(text, listFont_.get()) > textRoomTwips_;
+    const auto index = static_cast<std::size_t>(row);
+    if (index < missingPrograms_.size() && !missingPrograms_[index].empty())
+        return std::string(text) + "\r\nThis tool cannot start: its program file " + missingPrograms_[index] +
+               " is missing.";
+    return cut ? std::string(text) : std::string();
 }
+
+// The list's tip is for the row under the pointer: its whole description
+// when cut short, a word on a missing program file.
+void frmMain::OnListTip(NMTTDISPINFOA& info) {
+    POINT point{};
+    ::GetCursorPos(&point);
+    ::ScreenToClient(controls_[lviMenu], &point);
+    LVHITTESTINFO hit{};
+    hit.pt = point;
+    const int row = static_cast<int>(::SendMessageA(controls_[lviMenu], LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    tipRow_ = row;
+    listTip_ = RowTip(row);
+    info.lpszText = listTip_.data();
+    info.szText[0] = '\0';
+    info.hinst = nullptr;
+}
+
+// A tip stays with its row: moving onto another row asks again.
+void frmMain::ListPointerMoved(LPARAM position) {
+    LVHITTESTINFO hit{};
+    hit.pt = POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    const int row = static_cast<int>(::SendMessageA(controls_[lviMenu], LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (row != tipRow_) {
+        tipRow_ = row;
+        tooltips_.Refresh();
+    }
+}
+
+std::string frmMain::ToolFolder(const std::string& record) {
+    std::string folder = TrimSpaces(GetField(record, 2, ","));
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string frmMain::ToolProgramPath(const std::string& record) { return ToolFolder(record) + GetField(record, 4, ","); }
 
 // A second start of the menu hands over to this one: the list is read again
 // from SAGE.INI and the menu comes to the front.
@@ -507,9 +561,7 @@ void frmMain::ItemClick(int item) {
     launchArmed_ = false;
     if (item < 0 || static_cast<std::size_t>(item) >= records_.size()) return;
     const std::string& record = records_[static_cast<std::size_t>(item)];
-    std::string folder = TrimSpaces(GetField(record, 2, ","));
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    RunProgram(folder + GetField(record, 4, ","), GetField(record, 5, ","), folder);
+    RunProgram(ToolProgramPath(record), GetField(record, 5, ","), ToolFolder(record));
     // Closing is posted: the list view is still inside its own click handling.
     if (!Pinned()) {
         closing_ = true;
@@ -606,6 +658,9 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
         if (hwnd == self->controls_[lviMenu]) {
             if (self->ListCommandKey(message, wParam)) return 0;
             switch (message) {
+            case WM_MOUSEMOVE:
+                self->ListPointerMoved(lParam);
+                break;
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
             case WM_MBUTTONDOWN:
@@ -666,7 +721,9 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (header->hwndFrom == controls_[lviMenu]) {
             if (header->code == NM_CLICK) ItemClick(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
             else if (header->code == LVN_KEYDOWN) ListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey);
-            else if (header->code == LVN_GETINFOTIPA) OnListInfoTip(*reinterpret_cast<NMLVGETINFOTIPA*>(lParam));
+        } else if (header->hwndFrom == tooltips_.Hwnd() && header->code == TTN_GETDISPINFOA &&
+                   header->idFrom == reinterpret_cast<UINT_PTR>(controls_[lviMenu])) {
+            OnListTip(*reinterpret_cast<NMTTDISPINFOA*>(lParam));
         }
         return 0;
     }

@@ -66,6 +66,9 @@ public:
     // The design of each control in twips (left, top, width, height); the
     // list building changes some of them, the layout turns them into pixels.
     const RECT& DesignRect(Control control) const { return twips_[control]; }
+    // The row's tooltip: its whole description when cut short, and a word on
+    // a missing program file; empty when it needs none.
+    std::string RowTip(int row) const;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -80,7 +83,12 @@ private:
     void SizeWindow(int clientWidthTwips, int clientHeightTwips);
     void KeepOnScreen();
     static RECT WorkArea(HWND window);
-    void OnListInfoTip(NMLVGETINFOTIPA& tip);
+    void OnListTip(NMTTDISPINFOA& info);
+    void ListPointerMoved(LPARAM position);
+    // Where a tool record's program starts: its folder (trimmed, with a
+    // trailing backslash) and the program file in it.
+    static std::string ToolFolder(const std::string& record);
+    static std::string ToolProgramPath(const std::string& record);
     int MeasureTwips(const std::string& text, HFONT font) const;
 
     void SetTitle(const char* caption);
@@ -102,6 +110,9 @@ private:
     std::array<HWND, ControlCount> controls_{};
     std::array<RECT, ControlCount> twips_{};
     std::vector<std::string> records_;  // the tool record of each list row, in row order
+    std::string listTip_;  // the text the list's tip shows now
+    int tipRow_ = -1;
+    std::vector<std::string> missingPrograms_;  // per row: its program file when that is missing, else empty
     UINT dpi_ = 96;
     unique_hfont listFont_;
     unique_hfont titleFont_;

@@ -25,7 +25,9 @@ UINT MenuId(MenuCommand command) { return kCommandBase + static_cast<UINT>(comma
 MenuCommandState frmMain::CommandState() const {
     MenuCommandState state;
     HWND list = controls_[lviMenu];
-    state.toolSelected = list && ListView_GetNextItem(list, -1, LVNI_SELECTED) >= 0;
+    // A note in the list (no Sage found) is no tool.
+    const int selected = list ? ListView_GetNextItem(list, -1, LVNI_SELECTED) : -1;
+    state.toolSelected = selected >= 0 && static_cast<std::size_t>(selected) < records_.size();
     state.pinned = Pinned();
     // A modal window of the menu's own disables it, MenuBusy or not.
     state.busy = Shared().MenuBusy || (Hwnd() && !::IsWindowEnabled(Hwnd()));

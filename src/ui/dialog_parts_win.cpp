@@ -71,6 +71,21 @@ void Tooltips::Add(HWND control, const std::string& text) {
     ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+void Tooltips::AddAsked(HWND control) {
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = owner_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Tooltips::Refresh() {
+    // Hidden now, the tip asks for its text again when the pointer rests.
+    ::SendMessageA(tooltip_, TTM_POP, 0, 0);
+    ::SendMessageA(tooltip_, TTM_UPDATE, 0, 0);
+}
+
 void Tooltips::SetText(HWND control, const std::string& text) {
     TTTOOLINFOA tool{sizeof(tool)};
     tool.hwnd = owner_;

@@ -57,6 +57,11 @@ public:
     Tooltips& operator=(const Tooltips&) = delete;
     void Create(HWND owner, UINT dpi);
     void Add(HWND control, const std::string& text);
+    // A tip whose text the owner gives when it shows (TTN_GETDISPINFOA with
+    // idFrom the control), for a control whose tip depends on where the
+    // pointer is; Refresh makes it ask again.
+    void AddAsked(HWND control);
+    void Refresh();
     void SetText(HWND control, const std::string& text);
     std::string Text(HWND control) const;
     // A tip over control's place in the owner, for while control is disabled:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -85,5 +87,36 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"CloseWhileBusy", {false, false, true, true}, MenuCommand::Close, true},
                       GuardCase{"UnknownCommand", {true, false, false, false}, MenuCommand::None, false}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::string ShippedHelp() {
+    std::ifstream file(std::string(QV_DOCS_FOLDER) + "/Help.rtf", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The help the menu ships must describe the commands and keys the menu has,
+// not those of an older one: each context-menu command by its name and each
+// key it names in bold, as the help's key list writes them.
+TEST(MenuCommands, TheShippedHelpDescribesEveryCommandAndKey) {
+    const std::string help = ShippedHelp();
+    ASSERT_FALSE(help.empty()) << "Help.rtf not found";
+    const auto items = ContextMenuItems(MenuCommandState{true, false, false, false, true});
+    for (const MenuCommandItem& item : items) {
+        std::string name = item.text.substr(0, item.text.find('\t'));
+        std::erase(name, '&');
+        if (name.ends_with("...")) name.resize(name.size() - 3);
+        EXPECT_NE(help.find("\\i " + name + "\\i0"), std::string::npos) << "command " << name;
+        const std::size_t tab = item.text.find('\t');
+        if (tab != std::string::npos)
+            EXPECT_NE(help.find("\\b " + item.text.substr(tab + 1) + "\\b0"), std::string::npos)
+                << "key " << item.text.substr(tab + 1);
+    }
+    for (const char* key : {"Shift+F10", "Menu", "Page Up", "Page Down"})
+        EXPECT_NE(help.find(std::string("\\b ") + key + "\\b0"), std::string::npos) << "key " << key;
+    EXPECT_NE(help.find("Company Data Path\\b0\\par"), std::string::npos) << "a section on Company Data Path";
+}
 
 }  // namespace

@@ -722,7 +722,9 @@ namespace {
 // A user at the keyboard alone: Tab reaches the links (with a focus
 // rectangle), Enter and Space open them without closing the dialog, and the
 // context-menu key or Shift+F10 on "Check for Update" opens Global Options.
+// The update line is reached too, and Enter shows the last check's log.
 TEST_F(AboutModalTest, TheKeyboardReachesTheLinksAndGlobalOptions) {
+    MRegistry::SaveUserSetting("UpdateLog", "Log of the keyboard's check");
     about_ = std::make_unique<frmAbout>(env_);
     ASSERT_TRUE(about_->Load(owner_));
     const auto press = [](HWND to, UINT down, WPARAM key) {
@@ -762,9 +764,12 @@ TEST_F(AboutModalTest, TheKeyboardReachesTheLinksAndGlobalOptions) {
             unfocused = edge(Control(lblWeb));
             press(Control(lblPnote), WM_KEYDOWN, VK_SPACE);
         } else if (at == 8) {
+            ::SetFocus(Control(lblUpdate));
+            press(Control(lblUpdate), WM_KEYDOWN, VK_RETURN);
+        } else if (at == 9) {
             ::SetFocus(Control(cmdWebUpdate));
             press(Control(cmdWebUpdate), WM_KEYDOWN, VK_APPS);
-        } else if (at == 9) {
+        } else if (at == 10) {
             ::GetKeyboardState(keys);
             keys[VK_SHIFT] = 0x80;
             ::SetKeyboardState(keys);
@@ -780,10 +785,12 @@ TEST_F(AboutModalTest, TheKeyboardReachesTheLinksAndGlobalOptions) {
     });
     about_->Show();
     EXPECT_TRUE(driver.Done());
-    // The buttons, then the links (the agreement button is hidden here: no
-    // agreement file).
+    // The buttons, then the links and the update line (the agreement button
+    // is hidden here: no agreement file).
     EXPECT_EQ(order, (std::vector<HWND>{Control(cmdWebUpdate), Control(lblWeb), Control(lblHlp), Control(lblPnote),
-                                        Control(cmdOK), Control(cmdWebUpdate)}));
+                                        Control(lblUpdate), Control(cmdOK)}));
+    ASSERT_EQ(boxes_.boxes.size(), 1u) << "Enter on the update line shows the last update's log";
+    EXPECT_EQ(boxes_.boxes[0].text, "Log of the keyboard's check");
     EXPECT_EQ(webCalls_.size(), 2u);
     if (webCalls_.size() == 2) {
         EXPECT_EQ(webCalls_[0].key, "about");

@@ -133,6 +133,8 @@ protected:
         ::SendMessageA(List(), WM_KEYUP, key, 0xC0000000);
     }
 
+    std::string ListTip(int row) const { return menu_->RowTip(row); }
+
     bool MenuClosed() const { return !menu_->Hwnd(); }
     std::string Marker() const { return ReadBytes(marker_); }
 
@@ -838,7 +840,9 @@ TEST_F(MenuTest, ADescriptionTooWideIsCutAndShownWholeInItsTooltip) {
     longText.resize(317);
     MRegistry::SaveProgramSetting("T1.EXE", longText);
     MRegistry::SaveProgramSetting("T2.EXE", "Short");
-    WriteIni("Addin2=Long,C:\\Nowhere,t.bmp,T1.exe,,VAT,a16.bmp\r\nAddin3=Short,C:\\Nowhere,t.bmp,T2.exe,,VAT,a16.bmp\r\n");
+    for (const char* program : {"T1.exe", "T2.exe"}) WriteTextFile(tools_.Path() + "\\" + program, "MZ");
+    WriteIni("Addin2=Long," + tools_.Path() + ",t.bmp,T1.exe,,VAT,a16.bmp\r\nAddin3=Short," + tools_.Path() +
+             ",t.bmp,T2.exe,,VAT,a16.bmp\r\n");
     Load();
     EXPECT_EQ(Rows(), (std::vector<std::string>{longText, "Short"}));
     RECT window{}, work{};
@@ -849,20 +853,59 @@ TEST_F(MenuTest, ADescriptionTooWideIsCutAndShownWholeInItsTooltip) {
     ::GetWindowRect(Control(frmMain::picPin0), &pin);
     EXPECT_LE(pin.right, work.right) << "the pin stays on the screen";
 
-    const auto tip = [&](int row) {
-        char text[1024] = "";
-        NMLVGETINFOTIPA info{};
-        info.hdr.hwndFrom = List();
-        info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(List()));
-        info.hdr.code = LVN_GETINFOTIPA;
-        info.pszText = text;
-        info.cchTextMax = sizeof(text);
-        info.iItem = row;
-        ::SendMessageA(menu_->Hwnd(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
-        return std::string(text);
-    };
-    EXPECT_EQ(tip(0), longText);
-    EXPECT_EQ(tip(1), "") << "a row shown whole needs no tooltip";
+    EXPECT_EQ(ListTip(0), longText);
+    EXPECT_EQ(ListTip(1), "") << "a row shown whole needs no tooltip";
+}
+
+// A tool uninstalled without Sage being told stays listed; its tip names the
+// missing file, whether its description fits or not, and only its own row.
+TEST_F(MenuTest, AToolWhoseProgramIsMissingSaysSoInItsTooltip) {
+    std::string longText;
+    while (longText.size() < 317) longText += "Reconciles every kind of record ";
+    longText.resize(317);
+    MRegistry::SaveProgramSetting("GONE.EXE", "Gone Tool");
+    MRegistry::SaveProgramSetting("GONELONG.EXE", longText);
+    WriteIni(ToolLine(2, "Pelto Stock Importer", "StockImporter") +
+             "Addin3=Gone,  C:\\QvTests\\Uninstalled ,t.bmp,Gone.exe,,VAT,a16.bmp\r\n"
+             "Addin4=Gone long,C:\\QvTests\\Uninstalled\\,t.bmp,GoneLong.exe,,VAT,a16.bmp\r\n");
+    Load();
+    ASSERT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows()[1], "Gone Tool") << "still listed";
+    EXPECT_EQ(ListTip(0), "") << "an installed tool shown whole has no tip";
+    EXPECT_EQ(ListTip(1),
+              "Gone Tool\r\nThis tool cannot start: its program file C:\\QvTests\\Uninstalled\\Gone.exe is missing.");
+    EXPECT_EQ(ListTip(2), longText + "\r\nThis tool cannot start: its program file "
+                                     "C:\\QvTests\\Uninstalled\\GoneLong.exe is missing.");
+}
+
+// Without any SAGE.INI the menu says why it lists nothing; the note is no
+// tool: Enter and the context menu's Start start nothing and the menu stays.
+TEST_F(MenuTest, WithoutSageTheListSaysSageWasNotFound) {
+    char windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string windowsIni = std::string(windows) + "\\SAGE.INI";
+    std::string savedWindowsIni;
+    const bool hadWindowsIni = ReadTextFileEx(windowsIni, savedWindowsIni) == ReadStatus::Ok;
+    ::DeleteFileA(windowsIni.c_str());
+    ::DeleteFileA(iniPath_.c_str());
+    Load();
+    if (hadWindowsIni) WriteTextFile(windowsIni, savedWindowsIni);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Sage 50 Accounts was not found on this computer"});
+    EXPECT_EQ(menu_->SageIniPath(), "");
+    // The window is widened for the note: it shows whole.
+    EXPECT_EQ(ListTip(0), "");
+    RECT row{LVIR_LABEL};
+    ::SendMessageA(List(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    RECT list{};
+    ::GetClientRect(List(), &list);
+    EXPECT_LE(row.right, list.right);
+    ListView_SetItemState(List(), 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    EXPECT_FALSE(menu_->CommandState().toolSelected);
+    EXPECT_FALSE(menu_->RunCommand(MenuCommand::Start));
+    Key(VK_RETURN);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(MenuClosed());
+    EXPECT_EQ(Marker(), "");
 }
 
 // What a second start of the menu asks of the one already open.

@@ -364,6 +364,123 @@ void KeyboardStartsATool(const std::string& root, const std::string& marker) {
     Check(e2e::Finish(started.process, 15000) == 0, "the unpinned menu ended after the keyboard start");
 }
 
+// What the user is told where the menu cannot do what he expects: no Sage on
+// the computer, a tool whose program file is gone, and the last update
+// check's log, reached from the keyboard in the About box.
+struct TipSearch {
+    DWORD process;
+    std::string text;
+};
+
+// Compared by name's end: a program with common controls 6 registers its
+// classes under a versioned name.
+BOOL CALLBACK FindTipProc(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<TipSearch*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    char name[128] = {};
+    ::GetClassNameA(hwnd, name, sizeof(name));
+    const std::string className(name);
+    if (owner != search->process || !::IsWindowVisible(hwnd) || !className.ends_with("tooltips_class32")) return TRUE;
+    char text[1024] = {};
+    ::SendMessageA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    search->text = text;
+    return search->text.empty();
+}
+
+std::string TooltipTextOf(DWORD process) {
+    TipSearch search{process, {}};
+    ::EnumWindows(&FindTipProc, reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
+void WhatTheUserIsTold(const std::string& root, const std::string& ini) {
+    const std::string before = ReadAll(ini);
+    char windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string windowsIni = std::string(windows) + "\\SAGE.INI";
+    const std::string beforeWindows = ReadAll(windowsIni);
+    ::DeleteFileA(ini.c_str());
+    ::DeleteFileA(windowsIni.c_str());
+    Started started = StartMenu(root);
+    Check(started.menu != nullptr, "a menu without any SAGE.INI");
+    if (started.menu) {
+        HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
+        const std::vector<std::string> rows = ReadRows(started.process, list);
+        Check(rows == std::vector<std::string>{"Sage 50 Accounts was not found on this computer"},
+              "the list says that Sage was not found: " + (rows.empty() ? std::string("<empty>") : rows[0]));
+        ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+        ::Sleep(500);
+        Check(::IsWindow(started.menu) && ::WaitForSingleObject(started.process, 0) == WAIT_TIMEOUT,
+              "Enter on the note starts nothing and the menu stays");
+        ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
+    }
+    Check(e2e::Finish(started.process, 15000) == 0, "closed with exit code 0");
+    if (!beforeWindows.empty()) WriteAll(windowsIni, beforeWindows);
+
+    WriteAll(ini, "[SFWADDINS]\r\nAddin1=Pelto Stock Importer," + root +
+                      "\\Tools\\StockImporter,s.bmp,StockImporter.exe,-stock,VAT,a16.bmp\r\n"
+                      "Addin2=Pelto Gone Tool," + root + "\\Tools\\Gone,g.bmp,GoneTool.exe,,VAT,a16.bmp\r\n");
+    ::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\Pelto\\Quorvane", "UpdateLog", REG_SZ,
+                      "Checked for updates: Quorvane is up to date", 44);
+    started = StartMenu(root);
+    Check(started.menu != nullptr, "a menu with a tool whose program is missing");
+    if (started.menu) {
+        HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
+        const std::vector<std::string> rows = ReadRows(started.process, list);
+        Check(rows.size() == 2, "both tools are listed");
+        const RECT row = RowRect(started.process, list, 1);
+        POINT point{row.left + 10, (row.top + row.bottom) / 2};
+        ::ClientToScreen(list, &point);
+        std::string tip;
+        for (int i = 0; i < 60 && tip.empty(); ++i) {
+            // A real move of the pointer, then a rest: the tip shows.
+            INPUT move{};
+            move.type = INPUT_MOUSE;
+            move.mi.dx = ::MulDiv(point.x + (i % 2), 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+            move.mi.dy = ::MulDiv(point.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+            move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            if (i % 10 == 0) ::SendInput(1, &move, sizeof(move));
+            ::Sleep(100);
+            tip = TooltipTextOf(::GetProcessId(started.process));
+        }
+        std::printf("     tip: %s\n", tip.c_str());
+        Check(tip.find("its program file " + root + "\\Tools\\Gone\\GoneTool.exe is missing") != std::string::npos,
+              "the missing tool's tip says its program file is missing");
+        ::SetCursorPos(0, 0);
+
+        ::PostMessageA(::GetDlgItem(started.menu, 107), WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        FindCaption about{::GetProcessId(started.process), "About ", nullptr};
+        e2e::WaitUntil([&] { return ::EnumWindows(&FindCaptionProc, reinterpret_cast<LPARAM>(&about)), about.window != nullptr; },
+                       10000);
+        Check(about.window != nullptr, "the About box opened");
+        HWND updateLine = about.window ? ::GetDlgItem(about.window, 112) : nullptr;
+        const DWORD thread = about.window ? ::GetWindowThreadProcessId(about.window, nullptr) : 0;
+        bool reached = false;
+        for (int i = 0; i < 12 && updateLine && !reached; ++i) {
+            GUITHREADINFO gui{sizeof(gui)};
+            ::Sleep(150);
+            if (!::GetGUIThreadInfo(thread, &gui)) continue;
+            reached = gui.hwndFocus == updateLine;
+            if (!reached) ::PostMessageA(gui.hwndFocus, WM_KEYDOWN, VK_TAB, 0);
+        }
+        Check(reached, "Tab reaches the update line");
+        HWND box = nullptr;
+        if (reached) {
+            ::PostMessageA(updateLine, WM_KEYDOWN, VK_RETURN, 0);
+            e2e::WaitUntil([&] { return (box = e2e::FindMessageBox(::GetProcessId(started.process), "Quorvane")) != nullptr; },
+                           10000);
+        }
+        Check(box && e2e::MessageText(box) == "Checked for updates: Quorvane is up to date",
+              "Enter on it shows the last check's log: " + (box ? e2e::MessageText(box) : std::string("<no box>")));
+        if (box) ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ::PostMessageA(started.menu, WM_CLOSE, 0, 0);
+    }
+    Check(e2e::Finish(started.process, 15000) == 0, "closed with exit code 0");
+    ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\Pelto\\Quorvane", "UpdateLog");
+    WriteAll(ini, before);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -459,6 +576,7 @@ int main(int argc, char** argv) {
     ASecondStartHandsOverToTheOpenMenu(root, ini);
     ASecondStartFocusesTheOpenDialog(root);
     CloseWhileAboutIsOpenEndsTheProgram(root);
+    WhatTheUserIsTold(root, ini);
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,
