@@ -2,6 +2,7 @@
 // Helpers of the end-to-end programs, which drive the real Quorvane.exe (and
 // its installer) from outside their processes.
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -41,6 +42,18 @@ inline std::string ShellFolder(int csidl) {
     char path[MAX_PATH] = {};
     ::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
     return path;
+}
+
+// Removes a folder with everything in it: what an earlier, failed run left
+// must not decide this one.
+inline void RemoveTree(const std::string& folder) {
+    std::string from = folder;
+    from.push_back('\0');  // the list ends with a second NUL
+    SHFILEOPSTRUCTA operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    ::SHFileOperationA(&operation);
 }
 
 // The SAGE.INI that the program finds first, its folder made when missing.

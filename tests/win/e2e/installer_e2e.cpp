@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
     // 4. An administrator's folder, on a computer without SAGE.INI: a silent
     // install must not stop to tell.
     ::DeleteFileA(ini.c_str());
+    e2e::RemoveTree("C:\\QvInstall");
     // A folder holding another program's files is refused, and left alone.
     const std::string foreign = "C:\\QvInstall\\Other Program";
     ::SHCreateDirectoryExA(nullptr, foreign.c_str(), nullptr);
