@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
     Check(FileThere(exe) && FileThere(folder + "\\Help.rtf") && FileThere(folder + "\\Eula.rtf") &&
               FileThere(folder + "\\Quorvane.bmp"),
           "program, help, agreement and the add-in's picture in " + folder);
+    // The administrative templates are for the central store, not the PC.
+    Check(!FileThere(folder + "\\Pelto.admx") && !FolderThere(folder + "\\PolicyDefinitions") &&
+              !FileThere(e2e::ShellFolder(CSIDL_WINDOWS) + "\\PolicyDefinitions\\Pelto.admx"),
+          "no administrative template installed");
     const std::string versionN = e2e::FileVersion(exe);
     Check(!ShortcutPath().empty(), "Start-menu shortcut " + ShortcutPath());
     std::vector<std::string> products = InstalledProducts();
