@@ -39,6 +39,19 @@ if(QV_VERSION_OVERRIDE)
   set(QV_VERSION ${QV_VERSION_OVERRIDE})
 endif()
 
+# The administrative templates ship beside the installers, laid out as the
+# central store holds them; neither installer puts them on a PC, as Group
+# Policy reads them from the store (or an administrator's own PC).
+set(QV_POLICY_DEFINITIONS ${CMAKE_BINARY_DIR}/bin/PolicyDefinitions)
+add_custom_command(OUTPUT ${QV_POLICY_DEFINITIONS}/Pelto.admx ${QV_POLICY_DEFINITIONS}/en-US/Pelto.adml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_POLICY_DEFINITIONS}/en-US
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/Pelto.admx ${QV_POLICY_DEFINITIONS}/Pelto.admx
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/en-US/Pelto.adml ${QV_POLICY_DEFINITIONS}/en-US/Pelto.adml
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Pelto.admx ${CMAKE_CURRENT_LIST_DIR}/en-US/Pelto.adml
+  COMMENT "Administrative templates in bin/PolicyDefinitions" VERBATIM)
+add_custom_target(policy_definitions ALL
+  DEPENDS ${QV_POLICY_DEFINITIONS}/Pelto.admx ${QV_POLICY_DEFINITIONS}/en-US/Pelto.adml)
+
 find_program(QV_MAKENSIS makensis)
 if(NOT QV_MAKENSIS)
   message(WARNING "makensis not found: no installer (scripts/setup.sh installs nsis)")

@@ -2,8 +2,9 @@
 # Configures and builds the trees under build/: native (logic and unit tests
 # with sanitizers, fuzzers), win32 (the product and its Wine tests) and win64
 # (the 64-bit variant, whose registry tests run too) and installer (the win32
-# tree's QuorvaneSetup-<version>.exe), and update-e2e (two more versions for
-# the update chain's test). build.sh [native|win32|win64|installer|update-e2e]...
+# tree's QuorvaneSetup-<version>.exe and .msi), and update-e2e (two more
+# versions, both installers each, for the update chain's and the Windows
+# Installer package's tests). build.sh [native|win32|win64|installer|update-e2e]...
 #
 # Signing: with QV_SIGN_PKCS12 and QV_SIGN_PASSWORD_FILE, or QV_SIGN_CERT and
 # QV_SIGN_KEY (optionally QV_SIGN_PASSWORD_FILE), in the environment, the
@@ -52,14 +53,14 @@ for tree in "${trees[@]}"; do
         "-DQV_SIGN_CERT=${QV_SIGN_CERT:-}" "-DQV_SIGN_KEY=${QV_SIGN_KEY:-}" \
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
       echo "== building version $version for the update chain's test"
-      cmake --build "$e2e/$which" -j"$jobs" --target installer
+      cmake --build "$e2e/$which" -j"$jobs" --target installer msi
     done
     continue
   fi
   if [ "$tree" = installer ]; then
     echo "== building the installer"
-    cmake --build build/win32 -j"$jobs" --target installer
-    ls build/win32/bin/QuorvaneSetup-*.exe
+    cmake --build build/win32 -j"$jobs" --target installer msi
+    ls build/win32/bin/QuorvaneSetup-*
     continue
   fi
   echo "== building $tree"

@@ -75,6 +75,8 @@ constexpr ControlDesign kDesign[] = {
     {frmPath::lviMain, Kind::List, 120, 1680, 8295, 1815, "", nullptr},
     {frmPath::lblQAL, Kind::BoldLabel, 120, 1440, 1545, 195, "Quick Access List", nullptr},
     {frmPath::lblSize, Kind::Label, 1920, 1440, 165, 255, "X", nullptr},
+    {frmPath::lblListManaged, Kind::Label, 1080, 1440, 7215, 195,
+     "The quick access list is turned off by your administrator.", nullptr},
     {frmPath::lblVer, Kind::BoldLabel, 4680, 570, 645, 195, "Version", nullptr},
 };
 
@@ -201,6 +203,13 @@ bool frmPath::Load(HWND owner) {
     showList_ = !OptionTicked(get(kNoQuickListKey, "N"));
     for (Control c : {lblQAL, lviMain, cmdAll, cmdAdd}) ::ShowWindow(controls_[c], showList_ ? SW_SHOWNA : SW_HIDE);
     if (showList_) list_ = storedList_ = LoadQuickList(get);
+    // A list the administrator turned off says so where it would be; the
+    // user's own choice needs no word.
+    const std::optional<std::string> listPolicy = MRegistry::PolicySetting(kNoQuickListKey);
+    if (!showList_ && listPolicy && OptionTicked(*listPolicy)) {
+        ::ShowWindow(controls_[lblListManaged], SW_SHOWNA);
+        tooltips_.AddArea(controls_[lblListManaged], kSetByAdministrator);
+    }
     FillList();
     SetPath(get(kDataPathKey, ""));
     LockPathIfManaged();
@@ -237,7 +246,7 @@ void frmPath::CreateControls() {
             style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
             break;
         case Kind::Label:
-            style = WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // lblSize: hidden
+            style = WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // shown when needed
             break;
         case Kind::Edit:
             className = WC_EDITA;

@@ -38,7 +38,7 @@ class frmPath : public BaseWindow {
 public:
     enum Control {
         lblPath, txtPath, lblCompany, txtCompany, lblVer, txtVer, cmdAll, cmdAdd, cmdPractice, cmdDemo, cmdLast,
-        cmdBrowse, cmdOk, cmdCancel, lblQAL, lviMain, lblDvr, lblSize, ControlCount
+        cmdBrowse, cmdOk, cmdCancel, lblQAL, lviMain, lblDvr, lblSize, lblListManaged, ControlCount
     };
 
     explicit frmPath(PathDialogEnvironment environment = PathDialogEnvironment::Program());

@@ -761,6 +761,17 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         closing_ = true;
         ::DestroyWindow(Hwnd());
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Windows Installer's Restart Manager asks this way (ENDSESSION_CLOSEAPP)
+        // when an upgrade or removal needs the program file, and so does a
+        // log-off: end as a close request does.
+        if (wParam) {
+            closing_ = true;
+            ::DestroyWindow(Hwnd());
+        }
+        return 0;
     case WM_DESTROY:
         closing_ = true;
         ::PostQuitMessage(0);

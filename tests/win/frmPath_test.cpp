@@ -576,6 +576,21 @@ TEST_F(PathTest, APolicyNoQuikListHidesTheListWhateverTheUserChose) {
     EXPECT_FALSE(Visible(C::lviMain));
     EXPECT_FALSE(Visible(C::cmdAll));
     EXPECT_FALSE(dialog_->PathLocked());
+    // Where the list would be, the user reads why it is not.
+    EXPECT_TRUE(Visible(C::lblListManaged));
+    EXPECT_NE(Text(C::lblListManaged).find("administrator"), std::string::npos);
+    RECT label{}, client{};
+    ::GetWindowRect(Control(C::lblListManaged), &label);
+    ::MapWindowPoints(nullptr, dialog_->Hwnd(), reinterpret_cast<POINT*>(&label), 2);
+    ::GetClientRect(dialog_->Hwnd(), &client);
+    EXPECT_LE(label.bottom, client.bottom);
+}
+
+TEST_F(PathTest, TheUsersOwnNoQuikListHidesTheListWithoutNamingTheAdministrator) {
+    MRegistry::SaveGlobalSetting("NoQuikList", "Y");
+    Load();
+    EXPECT_FALSE(Visible(C::lviMain));
+    EXPECT_FALSE(Visible(C::lblListManaged));
 }
 
 }  // namespace

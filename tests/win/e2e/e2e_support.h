@@ -2,6 +2,7 @@
 // Helpers of the end-to-end programs, which drive the real Quorvane.exe (and
 // its installer) from outside their processes.
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -214,6 +215,45 @@ inline int Finish(HANDLE process, DWORD timeoutMs) {
 }
 
 inline int Run(const std::string& commandLine, DWORD timeoutMs) { return Finish(Start(commandLine), timeoutMs); }
+
+// The file version of the version resource as "major.minor.revision"; the
+// program keeps its revision in the fourth number, as VB programs did.
+inline std::string FileVersion(const std::string& path) {
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size == 0) return "<none>";
+    std::string block(size, '\0');
+    if (!::GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return "<none>";
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info) return "<none>";
+    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+// The rows of a list view in another process: messages that carry pointers
+// need the memory in the list's own process.
+inline std::vector<std::string> ListRows(HANDLE process, HWND list) {
+    std::vector<std::string> rows;
+    const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    const std::size_t size = sizeof(LVITEMA) + 512;
+    char* remote = static_cast<char*>(::VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote) return rows;
+    for (int i = 0; i < count; ++i) {
+        LVITEMA item{};
+        item.cchTextMax = 512;
+        item.pszText = remote + sizeof(LVITEMA);
+        SIZE_T done = 0;
+        ::WriteProcessMemory(process, remote, &item, sizeof(item), &done);
+        const auto length =
+            ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote));
+        std::string text(static_cast<std::size_t>(length), '\0');
+        ::ReadProcessMemory(process, remote + sizeof(LVITEMA), text.data(), text.size(), &done);
+        rows.push_back(text);
+    }
+    ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return rows;
+}
 
 inline constexpr char kArpKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvane";
 inline constexpr char kUserKey[] = "Software\\VB and VBA Program Settings\\Pelto\\Quorvane";

@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
           "program, help, agreement and uninstaller in " + folder);
     // SAGE.INI's own entry names this picture in the program's folder.
     Check(FileThere(folder + "\\Quorvane.bmp"), "Quorvane.bmp, the add-in's picture, in " + folder);
+    // The administrative templates are for the central store, not the PC.
+    Check(!FileThere(folder + "\\Pelto.admx") && !FileThere(e2e::ShellFolder(CSIDL_WINDOWS) + "\\PolicyDefinitions\\Pelto.admx"),
+          "no administrative template installed");
     Check(e2e::ReadAll(folder + "\\Quorvane.exe") == e2e::ReadAll(built), "the installed program is the one built");
     Check(FileThere(shortcut), "Start-menu shortcut " + shortcut);
     const struct {

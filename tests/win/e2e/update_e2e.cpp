@@ -43,21 +43,6 @@ void SetUserValue(const char* key, const char* name, const std::string& value) {
     ::RegSetKeyValueA(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
 }
 
-// The file version of the version resource as "major.minor.revision"; the
-// program keeps its revision in the fourth number, as VB programs did.
-std::string FileVersion(const std::string& path) {
-    DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
-    if (size == 0) return "<none>";
-    std::string block(size, '\0');
-    if (!::GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return "<none>";
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!::VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info) return "<none>";
-    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
-           std::to_string(LOWORD(info->dwFileVersionLS));
-}
-
 // The logo is a picture that lets mouse messages through to the window
 // behind it, as Windows does for static controls: the release of the right
 // button is given to it directly.
@@ -142,7 +127,7 @@ int main(int argc, char** argv) {
 
     // 1. Version N, installed silently.
     Check(e2e::Run("\"" + setupN + "\" /S", 120000) == 0, "version N installed silently");
-    const std::string versionN = FileVersion(exe);
+    const std::string versionN = e2e::FileVersion(exe);
     Check(versionN != "<none>" && versionN != versionN1, "installed version N = " + versionN);
     const std::string installedN = e2e::ReadAll(exe);
     const std::string registered = e2e::ReadAll(ini);
@@ -166,7 +151,7 @@ int main(int argc, char** argv) {
         ::Sleep(500);
         Check(::WaitForSingleObject(menu, 0) == WAIT_TIMEOUT, std::string(r.what) + ": the menu stays");
         CloseMenu(menu, about, window);
-        Check(e2e::ReadAll(exe) == installedN && FileVersion(exe) == versionN,
+        Check(e2e::ReadAll(exe) == installedN && e2e::FileVersion(exe) == versionN,
               std::string(r.what) + ": version N stays");
     }
 
@@ -186,11 +171,11 @@ int main(int argc, char** argv) {
         [&] {
             again = e2e::FindProcessWindow(0, "QuorvaneMenu");
             if (again) ::GetWindowThreadProcessId(again, &newId);
-            return again && newId != oldId && FileVersion(exe) == versionN1;
+            return again && newId != oldId && e2e::FileVersion(exe) == versionN1;
         },
         180000);
     Check(again && newId != oldId, "the menu starts again after the update");
-    Check(FileVersion(exe) == versionN1, "the installed program is now version " + FileVersion(exe));
+    Check(e2e::FileVersion(exe) == versionN1, "the installed program is now version " + e2e::FileVersion(exe));
     Check(Value(HKEY_LOCAL_MACHINE, kArpKey, "DisplayVersion", KEY_WOW64_32KEY) == versionN1,
           "Add/Remove Programs shows " + versionN1);
     const std::string after = e2e::ReadAll(ini);
