@@ -45,6 +45,16 @@ inline std::string ShellFolder(int csidl) {
     return path;
 }
 
+inline bool FileThere(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline bool FolderThere(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Removes a folder with everything in it: what an earlier, failed run left
 // must not decide this one.
 inline void RemoveTree(const std::string& folder) {

@@ -17,6 +17,8 @@
 #include "e2e_support.h"
 
 using e2e::Check;
+using e2e::FileThere;
+using e2e::FolderThere;
 
 namespace {
 
@@ -45,16 +47,6 @@ void SetValue(HKEY root, const char* key, const char* name, const std::string& v
     ::RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>(value.size() + 1));
     ::RegCloseKey(opened);
-}
-
-bool FileThere(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderThere(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string OwnEntry(const std::string& folder) {

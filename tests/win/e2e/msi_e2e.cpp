@@ -17,6 +17,8 @@
 #include "e2e_support.h"
 
 using e2e::Check;
+using e2e::FileThere;
+using e2e::FolderThere;
 
 namespace {
 
@@ -30,16 +32,6 @@ const char kToolsRoot[] = "C:\\QvMsiE2E";
 
 std::string Value(HKEY root, const std::string& key, const char* name) {
     return e2e::RegistryText(root, key.c_str(), name, KEY_WOW64_32KEY);
-}
-
-bool FileThere(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderThere(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The product codes installed under the package's upgrade code.
