@@ -1,0 +1,214 @@
+#include "ui/dialog_frame_win.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "ui/accessible_win.h"
+#include "ui/colours_win.h"
+
+namespace {
+
+constexpr char kDialogFontFace[] = "Microsoft Sans Serif";
+
+struct KindStyle {
+    const char* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+KindStyle StyleOf(ControlKind kind) {
+    constexpr DWORD kShown = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    switch (kind) {
+    case ControlKind::Label:
+    case ControlKind::BoldLabel:
+        return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+    case ControlKind::ClickableLabel:
+        return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0};
+    case ControlKind::CentredBanner:
+        return {WC_STATICA, kShown | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0};
+    case ControlKind::HiddenLabel:
+        return {WC_STATICA, WS_CHILD | WS_CLIPSIBLINGS | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+    case ControlKind::CheckBox:
+        return {WC_BUTTONA, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case ControlKind::Button:
+        return {WC_BUTTONA, kShown | BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::DefaultButton:
+        return {WC_BUTTONA, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::GroupBox:
+        return {WC_BUTTONA, kShown | BS_GROUPBOX, 0};
+    case ControlKind::Edit:
+        return {WC_EDITA, kShown | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::ReadOnlyEdit:
+        return {WC_EDITA, kShown | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE};
+    case ControlKind::ReportList:
+        return {WC_LISTVIEWA, kShown | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE};
+    }
+    return {WC_STATICA, kShown, 0};
+}
+
+// What the standard accessibility object already says for a control: its
+// caption without the mnemonic's ampersand.
+std::string CaptionName(const char* caption) {
+    std::string name;
+    for (const char* c = caption ? caption : ""; *c; ++c)
+        if (*c != '&' || c[1] == '&') name += *c;
+    return name;
+}
+
+}  // namespace
+
+unique_hfont DialogFont(UINT dpi, bool bold, double points) { return MakeFont(kDialogFontFace, points, bold, dpi); }
+
+DialogFrame::~DialogFrame() {
+    if (Hwnd()) ::DestroyWindow(Hwnd());
+}
+
+void DialogFrame::CreateFonts() {
+    font_ = DialogFont(dpi_);
+    boldFont_ = DialogFont(dpi_, true);
+    bannerFont_ = DialogFont(dpi_, true, design_.bannerPoints);
+}
+
+bool DialogFrame::LoadFrame(const FrameDesign& design, HWND owner, int extraWidthTwips) {
+    design_ = design;
+    extraWidth_ = extraWidthTwips;
+    owner_ = owner;
+    placed_.clear();
+    ids_.clear();
+    icons_.Load();
+    if (design_.background != CLR_INVALID) background_.reset(::CreateSolidBrush(design_.background));
+    // The window paints its own background (WM_ERASEBKGND), so that a change
+    // of theme shows at once.
+    Register(design_.className, nullptr, icons_.big.get(), icons_.little.get());
+    if (!Create(design_.className, design_.caption, design_.style, design_.exStyle, 0, 0, 100, 100, owner)) return false;
+    icons_.Apply(Hwnd());
+    dpi_ = WindowDpi(Hwnd());
+    CreateFonts();
+    tooltips_.Create(Hwnd(), dpi_);
+    const SIZE client = ClientSize();
+    SetClientSize(Hwnd(), client.cx, client.cy, dpi_);
+    return true;
+}
+
+void DialogFrame::SetExtraWidth(int twips) {
+    extraWidth_ = twips;
+    const SIZE client = ClientSize();
+    SetClientSize(Hwnd(), client.cx, client.cy, dpi_);
+}
+
+SIZE DialogFrame::ClientSize() const {
+    return SIZE{Twips(static_cast<float>(design_.clientWidthTwips + extraWidth_), dpi_),
+                Twips(static_cast<float>(design_.clientHeightTwips), dpi_)};
+}
+
+HFONT DialogFrame::FontFor(ControlKind kind) const {
+    if (kind == ControlKind::BoldLabel || kind == ControlKind::GroupBox) return boldFont_.get();
+    if (kind == ControlKind::CentredBanner) return bannerFont_.get();
+    return font_.get();
+}
+
+HWND DialogFrame::AddControl(const ControlSpec& spec) {
+    const KindStyle style = StyleOf(spec.kind);
+    const TwipsRect& p = spec.place;
+    HWND control = ::CreateWindowExA(style.exStyle, style.className, spec.caption ? spec.caption : "", style.style,
+                                     Twips(static_cast<float>(p.left), dpi_), Twips(static_cast<float>(p.top), dpi_),
+                                     Twips(static_cast<float>(p.width), dpi_), Twips(static_cast<float>(p.height), dpi_),
+                                     Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                     ::GetModuleHandleA(nullptr), nullptr);
+    if (!control) return nullptr;
+    ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.kind)), FALSE);
+    if (spec.tooltip) tooltips_.Add(control, spec.tooltip);
+    // A caption already names its control; a control without one (a box, a
+    // list, a check box whose text is a label beside it) is given its name.
+    if (CaptionName(spec.caption) != spec.name.Text()) SetAccessibleName(control, std::string(spec.name.Text()));
+    placed_.push_back({control, spec.place, spec.kind, spec.name.Text()});
+    ids_.emplace_back(spec.id, control);
+    return control;
+}
+
+void DialogFrame::AddControls(const std::vector<ControlSpec>& table) {
+    for (const ControlSpec& spec : table) AddControl(spec);
+}
+
+HWND DialogFrame::Control(int id) const {
+    for (const auto& [rowId, control] : ids_)
+        if (rowId == id) return control;
+    return nullptr;
+}
+
+std::vector<DialogFrame::Named> DialogFrame::NamedControls() const {
+    std::vector<Named> named;
+    for (const Placed& p : placed_) named.push_back({p.control, p.name});
+    return named;
+}
+
+void DialogFrame::MovePlace(HWND control, TwipsRect place) {
+    for (Placed& p : placed_)
+        if (p.control == control) p.place = place;
+    ::SetWindowPos(control, nullptr, Twips(static_cast<float>(place.left), dpi_),
+                   Twips(static_cast<float>(place.top), dpi_), Twips(static_cast<float>(place.width), dpi_),
+                   Twips(static_cast<float>(place.height), dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void DialogFrame::ShowModal(HWND first) {
+    if (!Hwnd()) return;
+    focus_.Start(first);
+    RunModal(Hwnd(), owner_);
+}
+
+void DialogFrame::Unload() { CloseModalWindow(Hwnd(), owner_); }
+
+void DialogFrame::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    CreateFonts();
+    for (const Placed& p : placed_) {
+        ::SetWindowPos(p.control, nullptr, Twips(static_cast<float>(p.place.left), dpi_),
+                       Twips(static_cast<float>(p.place.top), dpi_), Twips(static_cast<float>(p.place.width), dpi_),
+                       Twips(static_cast<float>(p.place.height), dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageA(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(p.kind)), TRUE);
+    }
+    tooltips_.SetDpi(dpi_);
+    const SIZE client = ClientSize();
+    const POINT corner{suggested ? suggested->left : 0, suggested ? suggested->top : 0};
+    SetClientSize(Hwnd(), client.cx, client.cy, dpi_, suggested ? &corner : nullptr);
+    OnDpiRelayout();
+    tooltips_.UpdateAreas();
+    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+HBRUSH DialogFrame::BackgroundBrush() const {
+    if (background_) return ThemeBrush(background_.get(), design_.systemBackground);
+    return ::GetSysColorBrush(design_.systemBackground);
+}
+
+LRESULT DialogFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT r{};
+        ::GetClientRect(Hwnd(), &r);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &r, BackgroundBrush());
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+        if (const auto colours = ColoursOf(reinterpret_cast<HWND>(lParam))) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, ThemeColour(colours->text, colours->systemText));
+            ::SetBkColor(dc, design_.background != CLR_INVALID
+                                 ? ThemeColour(design_.background, design_.systemBackground)
+                                 : ::GetSysColor(design_.systemBackground));
+            return reinterpret_cast<LRESULT>(BackgroundBrush());
+        }
+        break;
+    case WM_ACTIVATE:
+        focus_.OnActivate(Hwnd(), wParam);
+        return 0;
+    case kDpiChangedMessage:
+        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    default:
+        FollowThemeChange(Hwnd(), message, wParam);
+        break;
+    }
+    return BaseWindow::HandleMessage(message, wParam, lParam);
+}
