@@ -102,18 +102,18 @@ bool frmGlobal::Load(HWND owner) {
 
     const std::string computer = ComputerName();
     AddControls(Controls(shift_, computer.empty() ? "CID" : computer.c_str()));
-    labels_[0] = Control(kLabelId);
+    labels_[0] = ControlById(kLabelId);
     for (const GlobalOption& option : kGlobalOptions) {
-        labels_[option.index] = Control(kLabelId + option.index);
-        checks_[option.index] = Control(kCheckId + option.index);
+        labels_[option.index] = ControlById(kLabelId + option.index);
+        checks_[option.index] = ControlById(kCheckId + option.index);
         // The focus shows on the option's text.
         ShowFocusOn(checks_[option.index], labels_[option.index]);
     }
-    test_ = Control(kTestId);
-    ok_ = Control(IDOK);
-    cancel_ = Control(IDCANCEL);
-    cid_ = Control(kCidId);
-    frame_ = Control(kFrameId);
+    test_ = ControlById(kTestId);
+    ok_ = ControlById(IDOK);
+    cancel_ = ControlById(IDCANCEL);
+    cid_ = ControlById(kCidId);
+    frame_ = ControlById(kFrameId);
 
     LoadOptions();
     // Over its owner (the About box), but never off the screen: it is the taller of the two.

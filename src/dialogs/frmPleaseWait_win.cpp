@@ -43,7 +43,7 @@ frmPleaseWait::~frmPleaseWait() {
 bool frmPleaseWait::Load(HWND owner) {
     if (!LoadFrame(kFrame, owner)) return false;
     AddControls(Controls());
-    label_ = Control(kLabelId);
+    label_ = ControlById(kLabelId);
     Place();
     ::ShowWindow(Hwnd(), SW_SHOWNOACTIVATE);
     ::UpdateWindow(Hwnd());

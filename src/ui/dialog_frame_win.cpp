@@ -10,6 +10,47 @@
 namespace {
 
 constexpr char kDialogFontFace[] = "Microsoft Sans Serif";
+constexpr char kPanelClass[] = "QuorvaneDialogPanel";
+constexpr UINT_PTR kPanelSubclass = 0x5041;  // 'PA'
+
+// The controls in a panel talk to it; the window answers for it, and paints
+// the panel's background as its own.
+LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+    case WM_ERASEBKGND:
+        return ::SendMessageA(::GetParent(panel), message, wParam, lParam);
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(panel, &PanelProc, kPanelSubclass);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(panel, message, wParam, lParam);
+}
+
+void RegisterPanel() {
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSEXA panel{sizeof(panel)};
+    if (::GetClassInfoExA(instance, kPanelClass, &panel)) return;
+    panel.lpfnWndProc = ::DefWindowProcA;
+    panel.hInstance = instance;
+    panel.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    panel.lpszClassName = kPanelClass;
+    ::RegisterClassExA(&panel);
+}
+
+// A brush of a design colour for a window class, which outlives every window.
+HBRUSH ClassBrush(COLORREF colour) {
+    static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
+    for (const auto& [c, brush] : brushes)
+        if (c == colour) return brush;
+    brushes.emplace_back(colour, ::CreateSolidBrush(colour));
+    return brushes.back().second;
+}
 
 struct KindStyle {
     const char* className;
@@ -43,6 +84,10 @@ KindStyle StyleOf(ControlKind kind) {
         return {WC_EDITA, kShown | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE};
     case ControlKind::ReportList:
         return {WC_LISTVIEWA, kShown | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE};
+    case ControlKind::StatusText:
+        return {WC_EDITA, kShown | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0};
+    case ControlKind::HiddenPanel:
+        return {kPanelClass, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT};
     }
     return {WC_STATICA, kShown, 0};
 }
@@ -77,10 +122,12 @@ bool DialogFrame::LoadFrame(const FrameDesign& design, HWND owner, int extraWidt
     placed_.clear();
     ids_.clear();
     icons_.Load();
-    if (design_.background != CLR_INVALID) background_.reset(::CreateSolidBrush(design_.background));
-    // The window paints its own background (WM_ERASEBKGND), so that a change
-    // of theme shows at once.
-    Register(design_.className, nullptr, icons_.big.get(), icons_.little.get());
+    // The class has the design's background; the window paints its own
+    // (WM_ERASEBKGND), so that a change of theme shows at once.
+    Register(design_.className,
+             design_.background != CLR_INVALID ? ClassBrush(design_.background)
+                                               : ::GetSysColorBrush(design_.systemBackground),
+             icons_.big.get(), icons_.little.get());
     if (!Create(design_.className, design_.caption, design_.style, design_.exStyle, 0, 0, 100, 100, owner)) return false;
     icons_.Apply(Hwnd());
     dpi_ = WindowDpi(Hwnd());
@@ -110,13 +157,18 @@ HFONT DialogFrame::FontFor(ControlKind kind) const {
 
 HWND DialogFrame::AddControl(const ControlSpec& spec) {
     const KindStyle style = StyleOf(spec.kind);
+    if (spec.kind == ControlKind::HiddenPanel) RegisterPanel();
+    HWND parent = spec.inside ? ControlById(spec.inside) : Hwnd();
     const TwipsRect& p = spec.place;
     HWND control = ::CreateWindowExA(style.exStyle, style.className, spec.caption ? spec.caption : "", style.style,
                                      Twips(static_cast<float>(p.left), dpi_), Twips(static_cast<float>(p.top), dpi_),
                                      Twips(static_cast<float>(p.width), dpi_), Twips(static_cast<float>(p.height), dpi_),
-                                     Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                     parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                                      ::GetModuleHandleA(nullptr), nullptr);
     if (!control) return nullptr;
+    if (spec.kind == ControlKind::HiddenPanel) ::SetWindowSubclass(control, &PanelProc, kPanelSubclass, 0);
+    if (spec.kind == ControlKind::StatusText)
+        ::SendMessageA(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.kind)), FALSE);
     if (spec.tooltip) tooltips_.Add(control, spec.tooltip);
     // A caption already names its control; a control without one (a box, a
@@ -131,7 +183,7 @@ void DialogFrame::AddControls(const std::vector<ControlSpec>& table) {
     for (const ControlSpec& spec : table) AddControl(spec);
 }
 
-HWND DialogFrame::Control(int id) const {
+HWND DialogFrame::ControlById(int id) const {
     for (const auto& [rowId, control] : ids_)
         if (rowId == id) return control;
     return nullptr;
@@ -178,7 +230,7 @@ void DialogFrame::OnDpiChanged(UINT dpi, const RECT* suggested) {
 }
 
 HBRUSH DialogFrame::BackgroundBrush() const {
-    if (background_) return ThemeBrush(background_.get(), design_.systemBackground);
+    if (design_.background != CLR_INVALID) return ThemeBrush(ClassBrush(design_.background), design_.systemBackground);
     return ::GetSysColorBrush(design_.systemBackground);
 }
 

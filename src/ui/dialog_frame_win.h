@@ -46,6 +46,9 @@ enum class ControlKind {
     Edit,
     ReadOnlyEdit,
     ReportList,     // a list view in report style, one row selected at a time
+    StatusText,     // read-only text that wraps, without a border, not a tab stop
+    HiddenPanel,    // holds other rows (Tab walks into it), shown when needed;
+                    // what its controls tell it reaches the window
 };
 
 // A place in twips: left, top, width, height.
@@ -56,8 +59,9 @@ struct TwipsRect {
 // One control of a window's table.
 struct ControlSpec {
     constexpr ControlSpec(int rowId, ControlKind rowKind, TwipsRect rowPlace, const char* rowCaption,
-                          AccessibleName rowName, const char* rowTooltip = nullptr)
-        : id(rowId), kind(rowKind), place(rowPlace), caption(rowCaption), name(rowName), tooltip(rowTooltip) {}
+                          AccessibleName rowName, const char* rowTooltip = nullptr, int rowInside = 0)
+        : id(rowId), kind(rowKind), place(rowPlace), caption(rowCaption), name(rowName), tooltip(rowTooltip),
+          inside(rowInside) {}
 
     int id;
     ControlKind kind;
@@ -65,6 +69,7 @@ struct ControlSpec {
     const char* caption;
     AccessibleName name;
     const char* tooltip;  // none when null
+    int inside;           // the id of the panel row it lies in (its place is the panel's); 0: the window
 };
 
 // The font every dialog writes in, at a point size for a DPI.
@@ -93,7 +98,7 @@ public:
     HWND Owner() const { return owner_; }
     std::string TooltipOf(HWND control) const { return tooltips_.Text(control); }
     // The control created from the row with id (null when there is none).
-    HWND Control(int id) const;
+    HWND ControlById(int id) const;
     // Every control the table created, with the name a reader says for it.
     struct Named {
         HWND control;
@@ -164,6 +169,5 @@ private:
     unique_hfont font_;
     unique_hfont boldFont_;
     unique_hfont bannerFont_;
-    unique_hbrush background_;
     ProgramIcons icons_;
 };
