@@ -174,7 +174,7 @@ HWND DialogFrame::AddControl(const ControlSpec& spec) {
     // A caption already names its control; a control without one (a box, a
     // list, a check box whose text is a label beside it) is given its name.
     if (CaptionName(spec.caption) != spec.name.Text()) SetAccessibleName(control, std::string(spec.name.Text()));
-    placed_.push_back({control, spec.place, spec.kind, spec.name.Text()});
+    placed_.push_back({control, spec.place, spec.kind, std::string(spec.name.Text())});
     ids_.emplace_back(spec.id, control);
     return control;
 }

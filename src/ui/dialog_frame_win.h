@@ -102,7 +102,7 @@ public:
     // Every control the table created, with the name a reader says for it.
     struct Named {
         HWND control;
-        const char* name;
+        std::string name;
     };
     std::vector<Named> NamedControls() const;
 
@@ -151,7 +151,7 @@ private:
         HWND control;
         TwipsRect place;
         ControlKind kind;
-        const char* name;
+        std::string name;  // a copy: a row built at run time may name it from a passing string
     };
     HFONT FontFor(ControlKind kind) const;
     void CreateFonts();

@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dialog_support_win.h"
+#include "dialogs/frmGetRss_win.h"
+#include "dialogs/frmGlobal_win.h"
+#include "dialogs/frmPleaseWait_win.h"
+#include "test_support_win.h"
+#include "ui/colours_win.h"
+#include "ui/dialog_frame_win.h"
+
+using namespace dialog_test;
+
+namespace {
+
+// Every window built on the dialog frame, loaded as the program loads it.
+struct FramedDialog {
+    const char* title;
+    std::function<std::unique_ptr<DialogFrame>()> load;
+    int systemBackground;  // what its background becomes in high contrast
+};
+
+const FramedDialog kDialogs[] = {
+    {"please wait",
+     [] {
+         auto notice = std::make_unique<frmPleaseWait>();
+         return notice->Load(nullptr) ? std::unique_ptr<DialogFrame>(std::move(notice)) : nullptr;
+     },
+     COLOR_WINDOW},
+    {"Global Options",
+     [] {
+         GlobalOptionsEnvironment env = GlobalOptionsEnvironment::Program();
+         env.messageBox = [](HWND, const std::string&, const std::string&, UINT) { return IDOK; };
+         auto options = std::make_unique<frmGlobal>(env);
+         return options->Load(nullptr) ? std::unique_ptr<DialogFrame>(std::move(options)) : nullptr;
+     },
+     COLOR_BTNFACE},
+    {"RSS version check",
+     [] {
+         // A server nobody answers on: the window shows its error and waits.
+         RssWindowEnvironment env = RssWindowEnvironment::Program();
+         env.settings = [] {
+             NetworkSettings settings;
+             settings.rssHost = "127.0.0.1:9";
+             settings.timeoutSeconds = 1;
+             return settings;
+         };
+         auto rss = std::make_unique<frmGetRss>(env);
+         return rss->Load(nullptr, true) ? std::unique_ptr<DialogFrame>(std::move(rss)) : nullptr;
+     },
+     COLOR_WINDOW},
+};
+
+class DialogFrameWalk : public ::testing::TestWithParam<FramedDialog> {
+protected:
+    void TearDown() override {
+        dialog_.reset();
+        PretendHighContrast(-1);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+    std::unique_ptr<DialogFrame> dialog_;
+};
+
+// At 144 dpi and in high contrast, as a user with a large screen and poor
+// sight meets it: every control keeps a name a screen reader can say, lies
+// inside the window, and the window's background is the system's.
+TEST_P(DialogFrameWalk, AtHighDpiInHighContrastEveryControlHasANameAndStaysInside) {
+    PretendHighContrast(1);
+    dialog_ = GetParam().load();
+    ASSERT_TRUE(dialog_) << GetParam().title;
+    HWND window = dialog_->Hwnd();
+    RECT suggested{30, 40, 600, 500};
+    ::SendMessageA(window, kDpiChangedMessage, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(dialog_->Dpi(), 144u);
+    ::ShowWindow(window, SW_SHOWNA);
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+    const auto controls = dialog_->NamedControls();
+    ASSERT_FALSE(controls.empty());
+    for (const auto& [control, name] : controls) {
+        SCOPED_TRACE(std::string(GetParam().title) + ": " + name);
+        ASSERT_TRUE(::IsWindow(control));
+        EXPECT_FALSE(name.empty());
+        // What a reader hears is the table's name, whatever made it so (a
+        // caption or a name given).
+        EXPECT_EQ(AccessibleNameOf(control), name);
+        HWND parent = ::GetParent(control);
+        RECT area{};
+        ::GetClientRect(parent, &area);
+        const RECT place = RectIn(control, parent);
+        EXPECT_GE(place.left, 0);
+        EXPECT_GE(place.top, 0);
+        EXPECT_LE(place.right, area.right + 1);
+        EXPECT_LE(place.bottom, area.bottom + 1);
+    }
+
+    HDC dc = ::GetDC(window);
+    EXPECT_EQ(::GetPixel(dc, 1, 1), ::GetSysColor(GetParam().systemBackground)) << GetParam().title;
+    ::ReleaseDC(window, dc);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFramedDialog, DialogFrameWalk, ::testing::ValuesIn(kDialogs),
+                         [](const ::testing::TestParamInfo<FramedDialog>& dialog) {
+                             std::string name;
+                             for (const char c : std::string(dialog.param.title))
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
+
+}  // namespace
