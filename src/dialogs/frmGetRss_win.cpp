@@ -11,7 +11,6 @@
 #include "settings/settings.h"
 #include "ui/background_win.h"
 #include "update/update_schedule.h"
-#include "ui/colours_win.h"
 
 namespace {
 

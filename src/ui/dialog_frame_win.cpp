@@ -10,6 +10,7 @@
 namespace {
 
 constexpr char kDialogFontFace[] = "Microsoft Sans Serif";
+constexpr char kCornerFontFace[] = "Arial";
 constexpr char kPanelClass[] = "QuorvaneDialogPanel";
 constexpr UINT_PTR kPanelSubclass = 0x5041;  // 'PA'
 
@@ -63,6 +64,7 @@ KindStyle StyleOf(ControlKind kind) {
     switch (kind) {
     case ControlKind::Label:
     case ControlKind::BoldLabel:
+    case ControlKind::CornerMark:
         return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
     case ControlKind::ClickableLabel:
         return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0};
@@ -113,6 +115,7 @@ void DialogFrame::CreateFonts() {
     font_ = DialogFont(dpi_);
     boldFont_ = DialogFont(dpi_, true);
     bannerFont_ = DialogFont(dpi_, true, design_.bannerPoints);
+    cornerFont_ = MakeFont(kCornerFontFace, 8.25, false, dpi_);
 }
 
 bool DialogFrame::LoadFrame(const FrameDesign& design, HWND owner, int extraWidthTwips) {
@@ -128,7 +131,9 @@ bool DialogFrame::LoadFrame(const FrameDesign& design, HWND owner, int extraWidt
              design_.background != CLR_INVALID ? ClassBrush(design_.background)
                                                : ::GetSysColorBrush(design_.systemBackground),
              icons_.big.get(), icons_.little.get());
-    if (!Create(design_.className, design_.caption, design_.style, design_.exStyle, 0, 0, 100, 100, owner)) return false;
+    const int corner = design_.systemPlaces ? CW_USEDEFAULT : 0;
+    if (!Create(design_.className, design_.caption, design_.style, design_.exStyle, corner, corner, 100, 100, owner))
+        return false;
     icons_.Apply(Hwnd());
     dpi_ = WindowDpi(Hwnd());
     CreateFonts();
@@ -152,6 +157,7 @@ SIZE DialogFrame::ClientSize() const {
 HFONT DialogFrame::FontFor(ControlKind kind) const {
     if (kind == ControlKind::BoldLabel || kind == ControlKind::GroupBox) return boldFont_.get();
     if (kind == ControlKind::CentredBanner) return bannerFont_.get();
+    if (kind == ControlKind::CornerMark) return cornerFont_.get();
     return font_.get();
 }
 
@@ -246,6 +252,11 @@ LRESULT DialogFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (const auto colours = ColoursOf(reinterpret_cast<HWND>(lParam))) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             ::SetTextColor(dc, ThemeColour(colours->text, colours->systemText));
+            if (colours->background != CLR_INVALID) {
+                ::SetBkColor(dc, ThemeColour(colours->background, colours->systemBackground));
+                return reinterpret_cast<LRESULT>(
+                    ThemeBrush(ClassBrush(colours->background), colours->systemBackground));
+            }
             ::SetBkColor(dc, design_.background != CLR_INVALID
                                  ? ThemeColour(design_.background, design_.systemBackground)
                                  : ::GetSysColor(design_.systemBackground));

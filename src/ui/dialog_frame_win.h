@@ -38,6 +38,7 @@ enum class ControlKind {
     BoldLabel,      // the same in the bold dialog font
     ClickableLabel, // a label that tells its owner of clicks (an option's text)
     CentredBanner,  // centred text filling its place, in the dialog's large font
+    CornerMark,     // a small mark in a corner (the dialog's version), in Arial
     HiddenLabel,    // a label shown only when the window needs it
     CheckBox,       // a check box without a caption: its label says what it is
     Button,
@@ -88,6 +89,7 @@ struct FrameDesign {
     COLORREF background = CLR_INVALID;
     int systemBackground = COLOR_BTNFACE;
     double bannerPoints = 8.25;  // the size of a CentredBanner's font
+    bool systemPlaces = false;   // opens where Windows puts a new window
 };
 
 class DialogFrame : public BaseWindow {
@@ -130,6 +132,9 @@ protected:
     struct StaticColours {
         COLORREF text;
         int systemText;
+        // Behind the text: the window's background unless given.
+        COLORREF background = CLR_INVALID;
+        int systemBackground = COLOR_WINDOW;
     };
     virtual std::optional<StaticColours> ColoursOf(HWND /*control*/) const { return std::nullopt; }
     // After a change of DPI has moved every control to its design place and
@@ -169,5 +174,6 @@ private:
     unique_hfont font_;
     unique_hfont boldFont_;
     unique_hfont bannerFont_;
+    unique_hfont cornerFont_;
     ProgramIcons icons_;
 };

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialog_support_win.h"
 #include "dialogs/frmGetRss_win.h"
 #include "dialogs/frmGlobal_win.h"
+#include "dialogs/frmPath_win.h"
 #include "dialogs/frmPleaseWait_win.h"
 #include "test_support_win.h"
 #include "ui/colours_win.h"
@@ -56,6 +58,18 @@ const FramedDialog kDialogs[] = {
          return rss->Load(nullptr, true) ? std::unique_ptr<DialogFrame>(std::move(rss)) : nullptr;
      },
      COLOR_WINDOW},
+    {"Sage Data Path",
+     [] {
+         // A PC without Sage: Practice and Demo are disabled, with their tips.
+         PathDialogEnvironment env;
+         env.findAllCompanies = [](const StillWorking&) { return std::vector<QuickAccessEntry>{}; };
+         env.lastCompany = [] { return std::string(); };
+         env.browse = [](HWND, const std::string&) { return std::string(); };
+         env.messageBox = [](HWND, const std::string&, const std::string&, UINT) { return IDOK; };
+         auto path = std::make_unique<frmPath>(env);
+         return path->Load(nullptr) ? std::unique_ptr<DialogFrame>(std::move(path)) : nullptr;
+     },
+     COLOR_BTNFACE},
 };
 
 class DialogFrameWalk : public ::testing::TestWithParam<FramedDialog> {
