@@ -20,6 +20,7 @@
 #include "sage/sage_detect_win.h"
 #include "settings/settings.h"
 #include "ui/accessible_win.h"
+#include "ui/dialog_frame_win.h"
 #include "ui/colours_win.h"
 #include "ui/keyboard_win.h"
 
@@ -475,24 +476,8 @@ void frmAbout::Paint() {
 }
 
 void frmAbout::DrawPicture(const DRAWITEMSTRUCT& item) {
-    const RECT& r = item.rcItem;
-    ::FillRect(item.hDC, &r, Background());
-    if (!picture_) return;
-    BITMAP bm{};
-    ::GetObjectA(picture_.get(), sizeof(bm), &bm);
-    HDC memory = ::CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = ::SelectObject(memory, picture_.get());
-    const int boxW = r.right - r.left, boxH = r.bottom - r.top;
-    if (bm.bmWidth == boxW && bm.bmHeight == boxH) {
-        ::BitBlt(item.hDC, r.left, r.top, boxW, boxH, memory, 0, 0, SRCCOPY);
-    } else {
-        // At DPIs between the two drawn sizes the picture is scaled, smoothly.
-        ::SetStretchBltMode(item.hDC, HALFTONE);
-        ::SetBrushOrgEx(item.hDC, 0, 0, nullptr);
-        ::StretchBlt(item.hDC, r.left, r.top, boxW, boxH, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-    }
-    ::SelectObject(memory, old);
-    ::DeleteDC(memory);
+    // At DPIs between the two drawn sizes the picture is scaled to its box.
+    ::DrawPicture(item.hDC, item.rcItem, picture_.get(), Background(), PictureFit::Fill);
 }
 
 void frmAbout::OnDpiChanged(UINT dpi, const RECT* suggested) {

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "ui/accessible_win.h"
 #include "ui/colours_win.h"
@@ -106,6 +106,36 @@ std::string CaptionName(const char* caption) {
 }  // namespace
 
 unique_hfont DialogFont(UINT dpi, bool bold, double points) { return MakeFont(kDialogFontFace, points, bold, dpi); }
+
+void DrawPicture(HDC dc, const RECT& box, HBITMAP picture, HBRUSH background, PictureFit fit) {
+    ::FillRect(dc, &box, background);
+    if (!picture) return;
+    BITMAP bm{};
+    ::GetObjectA(picture, sizeof(bm), &bm);
+    const int boxW = box.right - box.left, boxH = box.bottom - box.top;
+    int w = boxW, h = boxH;
+    if (fit == PictureFit::Centre) {
+        w = bm.bmWidth;
+        h = bm.bmHeight;
+        if (w > boxW || h > boxH) {
+            const double scale = std::min(static_cast<double>(boxW) / w, static_cast<double>(boxH) / h);
+            w = static_cast<int>(w * scale + 0.5);
+            h = static_cast<int>(h * scale + 0.5);
+        }
+    }
+    const int x = box.left + (boxW - w) / 2, y = box.top + (boxH - h) / 2;
+    HDC memory = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(memory, picture);
+    if (w == bm.bmWidth && h == bm.bmHeight) {
+        ::BitBlt(dc, x, y, w, h, memory, 0, 0, SRCCOPY);
+    } else {
+        ::SetStretchBltMode(dc, HALFTONE);
+        ::SetBrushOrgEx(dc, 0, 0, nullptr);
+        ::StretchBlt(dc, x, y, w, h, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    }
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+}
 
 DialogFrame::~DialogFrame() {
     if (Hwnd()) ::DestroyWindow(Hwnd());

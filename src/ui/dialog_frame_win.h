@@ -76,6 +76,12 @@ struct ControlSpec {
 // The font every dialog writes in, at a point size for a DPI.
 unique_hfont DialogFont(UINT dpi, bool bold = false, double points = 8.25);
 
+// Draws picture in box over background: Fill stretches it to the box;
+// Centre keeps its own size where it fits (crisp), else shrinks it to fit,
+// and centres it. A scaled picture is scaled smoothly.
+enum class PictureFit { Fill, Centre };
+void DrawPicture(HDC dc, const RECT& box, HBITMAP picture, HBRUSH background, PictureFit fit);
+
 // How the window itself looks: its class, caption, styles and client size.
 struct FrameDesign {
     const char* className;
