@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/late_load_win.h"
 #include "ui/accessible_win.h"
 #include "ui/colours_win.h"
 
@@ -53,6 +54,18 @@ HBRUSH ClassBrush(COLORREF colour) {
     return brushes.back().second;
 }
 
+// The rich-text control's class: the current one (msftedit.dll), else the
+// older RichEdit 2.0 that every Windows has. The library stays loaded for
+// the life of the process, as windows of its class may outlive any dialog.
+const char* RichEditClass() {
+    static const char* const name = [] {
+        if (LoadSystemLibrary("msftedit.dll")) return "RICHEDIT50W";
+        if (LoadSystemLibrary("riched20.dll")) return "RichEdit20A";
+        return "";
+    }();
+    return name;
+}
+
 struct KindStyle {
     const char* className;
     DWORD style;
@@ -65,7 +78,9 @@ KindStyle StyleOf(ControlKind kind) {
     case ControlKind::Label:
     case ControlKind::BoldLabel:
     case ControlKind::CornerMark:
+    case ControlKind::WarningLabel:
         return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+    case ControlKind::LinkLabel:
     case ControlKind::ClickableLabel:
         return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0};
     case ControlKind::CentredBanner:
@@ -86,6 +101,10 @@ KindStyle StyleOf(ControlKind kind) {
         return {WC_EDITA, kShown | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE};
     case ControlKind::ReportList:
         return {WC_LISTVIEWA, kShown | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE};
+    case ControlKind::RichDocument:
+        return {RichEditClass(),
+                kShown | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL,
+                WS_EX_CLIENTEDGE};
     case ControlKind::StatusText:
         return {WC_EDITA, kShown | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0};
     case ControlKind::HiddenPanel:
@@ -146,6 +165,8 @@ void DialogFrame::CreateFonts() {
     boldFont_ = DialogFont(dpi_, true);
     bannerFont_ = DialogFont(dpi_, true, design_.bannerPoints);
     cornerFont_ = MakeFont(kCornerFontFace, 8.25, false, dpi_);
+    linkFont_ = MakeFont(kDialogFontFace, 9.75, true, dpi_, true);
+    warningFont_ = DialogFont(dpi_, true, 9.75);
 }
 
 bool DialogFrame::LoadFrame(const FrameDesign& design, HWND owner, int extraWidthTwips) {
@@ -188,6 +209,9 @@ HFONT DialogFrame::FontFor(ControlKind kind) const {
     if (kind == ControlKind::BoldLabel || kind == ControlKind::GroupBox) return boldFont_.get();
     if (kind == ControlKind::CentredBanner) return bannerFont_.get();
     if (kind == ControlKind::CornerMark) return cornerFont_.get();
+    if (kind == ControlKind::LinkLabel) return linkFont_.get();
+    if (kind == ControlKind::WarningLabel) return warningFont_.get();
+    if (kind == ControlKind::RichDocument) return nullptr;  // the document's own
     return font_.get();
 }
 
@@ -205,7 +229,7 @@ HWND DialogFrame::AddControl(const ControlSpec& spec) {
     if (spec.kind == ControlKind::HiddenPanel) ::SetWindowSubclass(control, &PanelProc, kPanelSubclass, 0);
     if (spec.kind == ControlKind::StatusText)
         ::SendMessageA(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-    ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.kind)), FALSE);
+    if (HFONT font = FontFor(spec.kind)) ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (spec.tooltip) tooltips_.Add(control, spec.tooltip);
     // A caption already names its control; a control without one (a box, a
     // list, a check box whose text is a label beside it) is given its name.
@@ -254,7 +278,7 @@ void DialogFrame::OnDpiChanged(UINT dpi, const RECT* suggested) {
         ::SetWindowPos(p.control, nullptr, Twips(static_cast<float>(p.place.left), dpi_),
                        Twips(static_cast<float>(p.place.top), dpi_), Twips(static_cast<float>(p.place.width), dpi_),
                        Twips(static_cast<float>(p.place.height), dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageA(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(p.kind)), TRUE);
+        if (HFONT font = FontFor(p.kind)) ::SendMessageA(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     tooltips_.SetDpi(dpi_);
     const SIZE client = ClientSize();

@@ -39,6 +39,9 @@ enum class ControlKind {
     ClickableLabel, // a label that tells its owner of clicks (an option's text)
     CentredBanner,  // centred text filling its place, in the dialog's large font
     CornerMark,     // a small mark in a corner (the dialog's version), in Arial
+    LinkLabel,      // a web link: larger, bold, underlined; tells its owner of clicks
+    WarningLabel,   // a short call to act, larger and bold
+    RichDocument,   // a read-only rich-text document with its own fonts
     HiddenLabel,    // a label shown only when the window needs it
     CheckBox,       // a check box without a caption: its label says what it is
     Button,
@@ -181,5 +184,7 @@ private:
     unique_hfont boldFont_;
     unique_hfont bannerFont_;
     unique_hfont cornerFont_;
+    unique_hfont linkFont_;
+    unique_hfont warningFont_;
     ProgramIcons icons_;
 };
