@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 // The name a screen reader says for a control. A table row cannot be written
 // without one: a control a reader cannot name is a control a blind user
 // cannot find. An empty name in a table built at compile time does not
-// compile.
+// compile; one made at run time is an error (std::invalid_argument).
 class AccessibleName {
 public:
     constexpr explicit AccessibleName(const char* text) : text_(Checked(text)) {}
@@ -26,7 +27,7 @@ public:
 
 private:
     static constexpr const char* Checked(const char* text) {
-        return text && text[0] ? text : throw "every control needs a name a screen reader can say";
+        return text && text[0] ? text : throw std::invalid_argument("every control needs a name a screen reader can say");
     }
     const char* text_;
 };
