@@ -75,9 +75,20 @@ struct KindStyle {
 KindStyle StyleOf(ControlKind kind) {
     constexpr DWORD kShown = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     switch (kind) {
+    case ControlKind::CornerMark:
+        // It may lie over a line of small print across the window's foot,
+        // and shows whole over it.
+        return {WC_STATICA, WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0};
+    case ControlKind::HeadingLabel:
+        return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0};
+    case ControlKind::WrappingHeading:
+        return {WC_STATICA, kShown | SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
+    case ControlKind::CentredLabel:
+        return {WC_STATICA, kShown | SS_CENTER | SS_NOPREFIX, 0};
+    case ControlKind::Picture:
+        return {WC_STATICA, kShown | SS_OWNERDRAW, 0};
     case ControlKind::Label:
     case ControlKind::BoldLabel:
-    case ControlKind::CornerMark:
     case ControlKind::WarningLabel:
         return {WC_STATICA, kShown | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
     case ControlKind::LinkLabel:
@@ -166,7 +177,7 @@ void DialogFrame::CreateFonts() {
     bannerFont_ = DialogFont(dpi_, true, design_.bannerPoints);
     cornerFont_ = MakeFont(kCornerFontFace, 8.25, false, dpi_);
     linkFont_ = MakeFont(kDialogFontFace, 9.75, true, dpi_, true);
-    warningFont_ = DialogFont(dpi_, true, 9.75);
+    largeBoldFont_ = DialogFont(dpi_, true, 9.75);
 }
 
 bool DialogFrame::LoadFrame(const FrameDesign& design, HWND owner, int extraWidthTwips) {
@@ -210,7 +221,9 @@ HFONT DialogFrame::FontFor(ControlKind kind) const {
     if (kind == ControlKind::CentredBanner) return bannerFont_.get();
     if (kind == ControlKind::CornerMark) return cornerFont_.get();
     if (kind == ControlKind::LinkLabel) return linkFont_.get();
-    if (kind == ControlKind::WarningLabel) return warningFont_.get();
+    if (kind == ControlKind::WarningLabel || kind == ControlKind::HeadingLabel ||
+        kind == ControlKind::WrappingHeading)
+        return largeBoldFont_.get();
     if (kind == ControlKind::RichDocument) return nullptr;  // the document's own
     return font_.get();
 }
@@ -233,8 +246,9 @@ HWND DialogFrame::AddControl(const ControlSpec& spec) {
     if (spec.tooltip) tooltips_.Add(control, spec.tooltip);
     // A caption already names its control; a control without one (a box, a
     // list, a check box whose text is a label beside it) is given its name.
-    if (CaptionName(spec.caption) != spec.name.Text()) SetAccessibleName(control, std::string(spec.name.Text()));
-    placed_.push_back({control, spec.place, spec.kind, std::string(spec.name.Text())});
+    const bool given = CaptionName(spec.caption) != spec.name.Text();
+    if (given) SetAccessibleName(control, std::string(spec.name.Text()));
+    placed_.push_back({control, spec.place, spec.kind, std::string(spec.name.Text()), given});
     ids_.emplace_back(spec.id, control);
     return control;
 }
@@ -251,7 +265,7 @@ HWND DialogFrame::ControlById(int id) const {
 
 std::vector<DialogFrame::Named> DialogFrame::NamedControls() const {
     std::vector<Named> named;
-    for (const Placed& p : placed_) named.push_back({p.control, p.name});
+    for (const Placed& p : placed_) named.push_back({p.control, p.given ? p.name : WindowText(p.control)});
     return named;
 }
 

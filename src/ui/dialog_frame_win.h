@@ -39,9 +39,13 @@ enum class ControlKind {
     BoldLabel,      // the same in the bold dialog font
     ClickableLabel, // a label that tells its owner of clicks (an option's text)
     CentredBanner,  // centred text filling its place, in the dialog's large font
-    CornerMark,     // a small mark in a corner (the dialog's version), in Arial
+    CornerMark,     // a small mark in a corner (the dialog's version), in Arial; may carry a tooltip
     LinkLabel,      // a web link: larger, bold, underlined; tells its owner of clicks
     WarningLabel,   // a short call to act, larger and bold
+    HeadingLabel,   // a line larger and bold that tells its owner of clicks
+    WrappingHeading,// the same over as many lines as its text needs
+    CentredLabel,   // a line of small print, centred
+    Picture,        // drawn by its owner (WM_DRAWITEM), e.g. with DrawPicture
     RichDocument,   // a read-only rich-text document with its own fonts
     HiddenLabel,    // a label shown only when the window needs it
     CheckBox,       // a check box without a caption: its label says what it is
@@ -111,7 +115,8 @@ public:
     std::string TooltipOf(HWND control) const { return tooltips_.Text(control); }
     // The control created from the row with id (null when there is none).
     HWND ControlById(int id) const;
-    // Every control the table created, with the name a reader says for it.
+    // Every control the table created, with the name a reader says for it:
+    // the row's name where it was given, else the caption as it is now.
     struct Named {
         HWND control;
         std::string name;
@@ -167,6 +172,7 @@ private:
         TwipsRect place;
         ControlKind kind;
         std::string name;  // a copy: a row built at run time may name it from a passing string
+        bool given;        // the caption did not say it: the name was given
     };
     HFONT FontFor(ControlKind kind) const;
     void CreateFonts();
@@ -186,6 +192,6 @@ private:
     unique_hfont bannerFont_;
     unique_hfont cornerFont_;
     unique_hfont linkFont_;
-    unique_hfont warningFont_;
+    unique_hfont largeBoldFont_;
     ProgramIcons icons_;
 };
