@@ -179,9 +179,8 @@ bool frmHelp::Load(HWND owner) {
     SIZE outer = OuterSizeForClient(Hwnd(), Twips(width, Dpi()), Twips(kHelpDesignHeight, Dpi()), Dpi());
     outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
     outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
-    ::SetWindowPos(Hwnd(), nullptr, work.left + (work.right - work.left - outer.cx) / 2,
-                   work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreInWorkArea(Hwnd(), Owner());
     ApplyLayout();
     return true;
 }
