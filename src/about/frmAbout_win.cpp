@@ -20,66 +20,85 @@
 #include "sage/sage_detect_win.h"
 #include "settings/settings.h"
 #include "ui/accessible_win.h"
+#include "ui/dialog_frame_win.h"
 #include "ui/colours_win.h"
 #include "ui/keyboard_win.h"
 
 namespace {
 
-constexpr char kClassName[] = "QuorvaneAbout";
-// The design's MS Sans Serif is a bitmap font that does not scale; its
-// TrueType twin has the same metrics and stays sharp at every DPI.
-constexpr char kFontFace[] = "Microsoft Sans Serif";
-constexpr char kCornerFontFace[] = "Arial";
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 constexpr COLORREF kVisitedMagenta = RGB(255, 0, 255);
 constexpr COLORREF kLineGrey = RGB(128, 128, 128);
 constexpr UINT_PTR kSubclassId = 1;
+constexpr int kFirstId = 100;
 
-enum class Look { Picture, Bold, Link, Plain, Corner, Button };
+// A fixed dialog frame with only the close box; owned, so it stays out of
+// the task bar. Its size follows the texts (the layout).
+constexpr FrameDesign kFrame{"QuorvaneAbout", "About", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                             WS_EX_DLGMODALFRAME, 0, 0, RGB(255, 255, 255), COLOR_WINDOW};
 
-struct ControlDesign {
-    AboutControl id;
-    Look look;
-    const char* caption;
-    bool autoSize;
+int IdOf(AboutControl control) { return control == cmdOK ? IDOK : kFirstId + control; }  // Enter presses Exit
+
+struct AboutRow {
+    AboutControl control;
+    bool autoSize;  // the label's size follows its text
     bool visible;
-    const char* tooltip;
 };
 
-// In tab order first (the three buttons), then the rest; labels take no focus.
-constexpr ControlDesign kDesign[] = {
-    {cmdOK, Look::Button, "Exit", false, true, "Click this button to close the About dialog"},
-    {cmdWebUpdate, Look::Button, "Check for Update", false, true,
-     "Click this button to check whether there are any updates available for this program.  If there are they will "
-     "be installed automatically."},
-    {cmdEula, Look::Button, "EULA", false, true, "Click this button to view the End User Licence Agreement (EULA)"},
-    {Image1, Look::Picture, "", false, true, nullptr},
-    {lblTitle, Look::Bold, "Application Title", true, true, nullptr},
-    {lblVersion, Look::Bold, "Version", true, true, nullptr},
-    {lblRegion, Look::Bold, "Region", true, true, nullptr},
-    {lblWb, Look::Bold, "Web:", true, true, nullptr},
-    {lblWeb, Look::Link, "Your Pelto Reseller", true, true, nullptr},
-    {lblHp, Look::Bold, "Help:", true, true, nullptr},
-    {lblHlp, Look::Link, "Pelto Installation Notes", true, true, nullptr},
-    {lblLg, Look::Bold, "Legal:", true, true, nullptr},
-    {lblPnote, Look::Link, "Privacy Notice", true, true, nullptr},
-    {lblEm, Look::Bold, "Email:", true, false, nullptr},
-    {lblEmail, Look::Link, "support@pelto.co.uk", true, false, nullptr},
-    {lblUpdate, Look::Bold, "Click this button to check that your program is up to date ==>", false, true,
-     "Double-click here, or press Enter, to see what the last update check did"},
-    {lblCopyright, Look::Bold, "Copyright", true, true, nullptr},
-    {lblTrade, Look::Plain, "Sage", false, true, nullptr},
-    {lblDvr, Look::Corner, "v34", true, true, nullptr},
-};
-
-const ControlDesign& DesignOf(AboutControl control) {
-    for (const ControlDesign& d : kDesign)
-        if (d.id == control) return d;
-    return kDesign[0];
+// In tab order first (the three buttons), then the rest; labels take no
+// focus. Places come from the layout.
+const std::vector<ControlSpec>& Design() {
+    using K = ControlKind;
+    static const std::vector<ControlSpec> table{
+        {IdOf(cmdOK), K::DefaultButton, {}, "Exit", AccessibleName("Exit"),
+         "Click this button to close the About dialog"},
+        {IdOf(cmdWebUpdate), K::Button, {}, "Check for Update", AccessibleName("Check for Update"),
+         "Click this button to check whether there are any updates available for this program.  If there are they "
+         "will be installed automatically."},
+        {IdOf(cmdEula), K::Button, {}, "EULA", AccessibleName("EULA"),
+         "Click this button to view the End User Licence Agreement (EULA)"},
+        // A picture has no text to read.
+        {IdOf(Image1), K::Picture, {}, "", AccessibleName("Pelto logo")},
+        {IdOf(lblTitle), K::HeadingLabel, {}, "Application Title", AccessibleName("Application Title")},
+        {IdOf(lblVersion), K::HeadingLabel, {}, "Version", AccessibleName("Version")},
+        {IdOf(lblRegion), K::HeadingLabel, {}, "Region", AccessibleName("Region")},
+        {IdOf(lblWb), K::HeadingLabel, {}, "Web:", AccessibleName("Web:")},
+        {IdOf(lblWeb), K::LinkLabel, {}, "Your Pelto Reseller", AccessibleName("Your Pelto Reseller")},
+        {IdOf(lblHp), K::HeadingLabel, {}, "Help:", AccessibleName("Help:")},
+        {IdOf(lblHlp), K::LinkLabel, {}, "Pelto Installation Notes", AccessibleName("Pelto Installation Notes")},
+        {IdOf(lblLg), K::HeadingLabel, {}, "Legal:", AccessibleName("Legal:")},
+        {IdOf(lblPnote), K::LinkLabel, {}, "Privacy Notice", AccessibleName("Privacy Notice")},
+        {IdOf(lblEm), K::HeadingLabel, {}, "Email:", AccessibleName("Email:")},
+        {IdOf(lblEmail), K::LinkLabel, {}, "support@pelto.co.uk", AccessibleName("support@pelto.co.uk")},
+        {IdOf(lblUpdate), K::WrappingHeading, {}, "Click this button to check that your program is up to date ==>",
+         AccessibleName("Click this button to check that your program is up to date ==>"),
+         "Double-click here, or press Enter, to see what the last update check did"},
+        {IdOf(lblCopyright), K::HeadingLabel, {}, "Copyright", AccessibleName("Copyright")},
+        {IdOf(lblTrade), K::CentredLabel, {}, "Sage", AccessibleName("Sage")},
+        // Its tooltip says which build this is.
+        {IdOf(lblDvr), K::CornerMark, {}, "v34", AccessibleName("v34"), ""},
+    };
+    return table;
 }
 
-bool IsLink(AboutControl control) { return DesignOf(control).look == Look::Link; }
+constexpr AboutRow kRows[] = {
+    {cmdOK, false, true},       {cmdWebUpdate, false, true}, {cmdEula, false, true},   {Image1, false, true},
+    {lblTitle, true, true},     {lblVersion, true, true},    {lblRegion, true, true},  {lblWb, true, true},
+    {lblWeb, true, true},       {lblHp, true, true},         {lblHlp, true, true},     {lblLg, true, true},
+    {lblPnote, true, true},     {lblEm, true, false},        {lblEmail, true, false},  {lblUpdate, false, true},
+    {lblCopyright, true, true}, {lblTrade, false, true},     {lblDvr, true, true},
+};
+
+const AboutRow& RowOf(AboutControl control) {
+    for (const AboutRow& r : kRows)
+        if (r.control == control) return r;
+    return kRows[0];
+}
+
+bool IsLink(AboutControl control) {
+    return control == lblWeb || control == lblHlp || control == lblPnote || control == lblEmail;
+}
 
 // A set-up step that fails is skipped and the set-up goes on.
 template <typename Step>
@@ -115,8 +134,8 @@ AboutEnvironment AboutEnvironment::Program() {
 
 frmAbout::frmAbout(AboutEnvironment environment) : env_(std::move(environment)) {
     colours_.fill(kBlack);
-    for (const ControlDesign& d : kDesign)
-        if (d.look == Look::Link) colours_[d.id] = kLinkBlue;
+    for (const AboutRow& r : kRows)
+        if (IsLink(r.control)) colours_[r.control] = kLinkBlue;
 }
 
 frmAbout::~frmAbout() {
@@ -124,17 +143,7 @@ frmAbout::~frmAbout() {
 }
 
 bool frmAbout::Load(HWND owner) {
-    owner_ = owner;
-    icons_.Load();
-    Register(kClassName, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), icons_.big.get(), icons_.little.get());
-    // A fixed dialog frame with only the close box; owned, so it stays out of
-    // the task bar.
-    if (!Create(kClassName, "About", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_DLGMODALFRAME, 0, 0,
-                100, 100, owner))
-        return false;
-    icons_.Apply(Hwnd());
-    dpi_ = WindowDpi(Hwnd());
-    CreateFonts();
+    if (!LoadFrame(kFrame, owner)) return false;
     CreateControls();
     SetUp();
     ApplyLayout();
@@ -142,15 +151,9 @@ bool frmAbout::Load(HWND owner) {
     return true;
 }
 
-void frmAbout::Show() {
-    if (!Hwnd()) return;
-    focus_.Start(controls_[cmdOK]);
-    RunModal(Hwnd(), owner_);
-}
+void frmAbout::Show() { ShowModal(controls_[cmdOK]); }
 
-void frmAbout::Unload() {
-    CloseModalWindow(Hwnd(), owner_);
-}
+void frmAbout::Unload() { DialogFrame::Unload(); }
 
 void frmAbout::OnDestroyed() {
     check_.reset();  // abandons a check still running, with its download
@@ -170,73 +173,36 @@ void frmAbout::UpdateCheckRunning(bool running, const std::string& log) {
     if (!running && !log.empty()) updateLogText_ = log;
 }
 
-void frmAbout::CreateFonts() {
-    boldFont_ = MakeFont(kFontFace, 9.75, true, dpi_);
-    linkFont_ = MakeFont(kFontFace, 9.75, true, dpi_, true);
-    defaultFont_ = MakeFont(kFontFace, 8.25, false, dpi_);
-    cornerFont_ = MakeFont(kCornerFontFace, 8.25, false, dpi_);
+HFONT frmAbout::FontOf(AboutControl control) const {
+    return reinterpret_cast<HFONT>(::SendMessageA(controls_[control], WM_GETFONT, 0, 0));
 }
 
-HFONT frmAbout::FontOf(AboutControl control) const {
-    switch (DesignOf(control).look) {
-    case Look::Bold:
-        return boldFont_.get();
-    case Look::Link:
-        return linkFont_.get();
-    case Look::Corner:
-        return cornerFont_.get();
-    default:
-        return defaultFont_.get();
-    }
+void frmAbout::LoadPicture() {
+    picture_.reset(static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
+                                                     MAKEINTRESOURCEA(Dpi() >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }
 
 void frmAbout::CreateControls() {
-    HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    for (const ControlDesign& d : kDesign) {
-        DWORD style = WS_CHILD | (d.visible ? WS_VISIBLE : 0);
-        const char* className = WC_STATICA;
-        int id = 100 + d.id;
-        switch (d.look) {
-        case Look::Button:
-            className = WC_BUTTONA;
-            style |= WS_TABSTOP | (d.id == cmdOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-            if (d.id == cmdOK) id = IDOK;  // Enter presses it
-            break;
-        case Look::Picture:
-            style |= SS_OWNERDRAW;
-            break;
-        case Look::Plain:
-            style |= SS_CENTER | SS_NOPREFIX;
-            break;
-        default:
-            // Links and lblUpdate act on the mouse; lblDvr shows a tooltip.
-            style |= SS_NOPREFIX | SS_NOTIFY | (d.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
-            break;
-        }
-        controls_[d.id] = ::CreateWindowExA(0, className, d.caption, style, 0, 0, 0, 0, Hwnd(),
-                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(d.id)), FALSE);
-        if (d.autoSize) AutoSize(d.id);
+    AddControls(Design());
+    for (const AboutRow& r : kRows) {
+        controls_[r.control] = ControlById(IdOf(r.control));
+        if (!r.visible) ::ShowWindow(controls_[r.control], SW_HIDE);
+        if (r.autoSize) AutoSize(r.control);
     }
     ::SetWindowSubclass(controls_[cmdWebUpdate], &frmAbout::ButtonSubclass, kSubclassId,
                         reinterpret_cast<DWORD_PTR>(this));
-    SetAccessibleName(controls_[Image1], "Pelto logo", ROLE_SYSTEM_GRAPHIC);  // a picture has no text to read
+    SetAccessibleName(controls_[Image1], "Pelto logo", ROLE_SYSTEM_GRAPHIC);
     // The links take the focus too, after the three buttons in the tab order.
-    for (const ControlDesign& d : kDesign)
-        if (d.look == Look::Link) {
-            const AboutControl link = d.id;
+    for (const AboutRow& r : kRows)
+        if (IsLink(r.control)) {
+            const AboutControl link = r.control;
             MakeKeyboardLink(controls_[link], [this, link] { Link_Click(link); });
         }
     // The last check's log is otherwise a double-click away: last in the tab
     // order, it opens with Enter or Space.
     MakeKeyboardLink(controls_[lblUpdate], [this] { lblUpdate_DblClick(); });
-
-    picture_.reset(static_cast<HBITMAP>(::LoadImageA(instance, MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
-                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-
-    tooltips_.Create(Hwnd(), dpi_);
-    for (const ControlDesign& d : kDesign)
-        if (d.tooltip || d.id == lblDvr) tooltips_.Add(controls_[d.id], d.tooltip ? d.tooltip : "");
+    LoadPicture();
 }
 
 void frmAbout::SetUp() {
@@ -296,7 +262,7 @@ void frmAbout::SetUp() {
             HWND label = controls_[line];
             ::SetWindowLongA(label, GWL_STYLE, (::GetWindowLongA(label, GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFT |
                                                    SS_ENDELLIPSIS);
-            tooltips_.Add(label, WindowText(label));
+            tooltips().Add(label, WindowText(label));
         }
     });
     // 8.
@@ -311,7 +277,7 @@ void frmAbout::SetUp() {
     // 10. lblDvr keeps its caption, and the size it took from it.
     Try([&] {
         PlaceCornerLabel(layout_, layout_.controls[lblDvr].width, layout_.controls[lblDvr].height);
-        tooltips_.SetText(controls_[lblDvr], LibraryTooltip(LibraryVersion));
+        tooltips().SetText(controls_[lblDvr], LibraryTooltip(LibraryVersion));
     });
     // 11 to 14.
     Try([&] { SetCaption(lblWeb, "Your Pelto Reseller"); });
@@ -334,7 +300,7 @@ void frmAbout::ProbeSdoEngine() {
 
 void frmAbout::SetCaption(AboutControl control, const std::string& text) {
     ::SetWindowTextA(controls_[control], text.c_str());
-    if (DesignOf(control).autoSize) AutoSize(control);
+    if (RowOf(control).autoSize) AutoSize(control);
     if (control == lblUpdate) FitUpdateLine();
 }
 
@@ -344,11 +310,11 @@ void frmAbout::FitUpdateLine() {
     const TwipRect design = AboutDesignLayout().controls[lblUpdate];
     const SelectedDc measure(label, FontOf(lblUpdate));
     const TEXTMETRICA metrics = measure.Metrics();
-    RECT box{0, 0, Twips(design.width, dpi_), 0};
+    RECT box{0, 0, Twips(design.width, Dpi()), 0};
     ::DrawTextA(measure.get(), text.c_str(), static_cast<int>(text.size()), &box,
                 DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int lines = metrics.tmHeight > 0 ? (box.bottom + metrics.tmHeight - 1) / metrics.tmHeight : 1;
-    layout_.controls[lblUpdate] = UpdateLineBox(design, lines, PixelsToTwips(metrics.tmHeight, dpi_));
+    layout_.controls[lblUpdate] = UpdateLineBox(design, lines, PixelsToTwips(metrics.tmHeight, Dpi()));
     if (Hwnd() && ::IsWindowVisible(Hwnd())) ApplyLayout();
 }
 
@@ -359,31 +325,31 @@ void frmAbout::AutoSize(AboutControl control) {
     const SIZE size = measure.TextExtent(text);
     const TEXTMETRICA metrics = measure.Metrics();
     TwipRect& r = layout_.controls[control];
-    r.width = PixelsToTwips(size.cx, dpi_);
-    r.height = PixelsToTwips(metrics.tmHeight, dpi_);
+    r.width = PixelsToTwips(size.cx, Dpi());
+    r.height = PixelsToTwips(metrics.tmHeight, Dpi());
 }
 
 void frmAbout::ApplyLayout() {
     for (int i = 0; i < AboutControlCount; ++i) {
         const TwipRect& r = layout_.controls[i];
-        const int left = Twips(r.left, dpi_), top = Twips(r.top, dpi_);
-        ::SetWindowPos(controls_[i], nullptr, left, top, Twips(r.Right(), dpi_) - left,
-                       Twips(r.top + r.height, dpi_) - top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const int left = Twips(r.left, Dpi()), top = Twips(r.top, Dpi());
+        ::SetWindowPos(controls_[i], nullptr, left, top, Twips(r.Right(), Dpi()) - left,
+                       Twips(r.top + r.height, Dpi()) - top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SetClientSize(Hwnd(), Twips(layout_.clientWidth, dpi_), Twips(layout_.clientHeight, dpi_), dpi_);
+    SetClientSize(Hwnd(), Twips(layout_.clientWidth, Dpi()), Twips(layout_.clientHeight, Dpi()), Dpi());
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
 int frmAbout::MaxWidthExcess() const {
-    const RECT work = WorkAreaOf(owner_ ? owner_ : Hwnd());
-    const SIZE frame = OuterSizeForClient(Hwnd(), 0, 0, dpi_);
-    const int room = static_cast<int>(PixelsToTwips(work.right - work.left - frame.cx, dpi_));
+    const RECT work = WorkAreaOf(Owner() ? Owner() : Hwnd());
+    const SIZE frame = OuterSizeForClient(Hwnd(), 0, 0, Dpi());
+    const int room = static_cast<int>(PixelsToTwips(work.right - work.left - frame.cx, Dpi()));
     return std::max(0, room - static_cast<int>(std::ceil(layout_.clientWidth)));
 }
 
 void frmAbout::CentreOnScreen() {
     // Centred on the screen of its owner, not over the owner.
-    CentreInWorkArea(Hwnd(), owner_);
+    CentreInWorkArea(Hwnd(), Owner());
 }
 
 void frmAbout::SetUpdateLine(const std::string& text) { SetCaption(lblUpdate, text); }
@@ -465,9 +431,9 @@ void frmAbout::Paint() {
     HPEN pen = ::CreatePen(PS_SOLID, 1, ThemeColour(kLineGrey, COLOR_WINDOWTEXT));
     HGDIOBJ old = ::SelectObject(dc, pen);
     for (const TwipLine& line : layout_.lines) {
-        const int y = Twips(line.y, dpi_);
-        ::MoveToEx(dc, Twips(line.x1, dpi_), y, nullptr);
-        ::LineTo(dc, Twips(line.x2, dpi_) + 1, y);  // the end point is part of the line
+        const int y = Twips(line.y, Dpi());
+        ::MoveToEx(dc, Twips(line.x1, Dpi()), y, nullptr);
+        ::LineTo(dc, Twips(line.x2, Dpi()) + 1, y);  // the end point is part of the line
     }
     ::SelectObject(dc, old);
     ::DeleteObject(pen);
@@ -475,43 +441,22 @@ void frmAbout::Paint() {
 }
 
 void frmAbout::DrawPicture(const DRAWITEMSTRUCT& item) {
-    const RECT& r = item.rcItem;
-    ::FillRect(item.hDC, &r, Background());
-    if (!picture_) return;
-    BITMAP bm{};
-    ::GetObjectA(picture_.get(), sizeof(bm), &bm);
-    HDC memory = ::CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = ::SelectObject(memory, picture_.get());
-    const int boxW = r.right - r.left, boxH = r.bottom - r.top;
-    if (bm.bmWidth == boxW && bm.bmHeight == boxH) {
-        ::BitBlt(item.hDC, r.left, r.top, boxW, boxH, memory, 0, 0, SRCCOPY);
-    } else {
-        // At DPIs between the two drawn sizes the picture is scaled, smoothly.
-        ::SetStretchBltMode(item.hDC, HALFTONE);
-        ::SetBrushOrgEx(item.hDC, 0, 0, nullptr);
-        ::StretchBlt(item.hDC, r.left, r.top, boxW, boxH, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-    }
-    ::SelectObject(memory, old);
-    ::DeleteDC(memory);
+    // At DPIs between the two drawn sizes the picture is scaled to its box.
+    ::DrawPicture(item.hDC, item.rcItem, picture_.get(), Background(), PictureFit::Fill);
 }
 
-void frmAbout::OnDpiChanged(UINT dpi, const RECT* suggested) {
-    dpi_ = dpi;
-    CreateFonts();
-    for (const ControlDesign& d : kDesign) {
-        ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(d.id)), FALSE);
-        if (d.autoSize) AutoSize(d.id);
-    }
+SIZE frmAbout::ClientSize() const {
+    return SIZE{Twips(layout_.clientWidth, Dpi()), Twips(layout_.clientHeight, Dpi())};
+}
+
+void frmAbout::OnDpiRelayout() {
+    // The fonts are the new DPI's: the labels measure their texts again.
+    for (const AboutRow& r : kRows)
+        if (r.autoSize) AutoSize(r.control);
     PlaceCornerLabel(layout_, layout_.controls[lblDvr].width, layout_.controls[lblDvr].height);
     FitUpdateLine();
-    picture_.reset(static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr),
-                                                     MAKEINTRESOURCEA(dpi_ >= 120 ? IDB_ABOUT_150 : IDB_ABOUT),
-                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-    tooltips_.SetDpi(dpi_);
+    LoadPicture();
     ApplyLayout();
-    if (suggested)
-        ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK frmAbout::ButtonSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -556,21 +501,9 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         else if (control == lblUpdate && code == STN_DBLCLK) lblUpdate_DblClick();
         return 0;
     }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        const int index = IndexOf(reinterpret_cast<HWND>(lParam));
-        const bool link = index >= 0 && IsLink(static_cast<AboutControl>(index));
-        ::SetTextColor(dc, ThemeColour(index >= 0 ? colours_[index] : kBlack, link ? COLOR_HOTLIGHT : COLOR_WINDOWTEXT));
-        ::SetBkColor(dc, ThemeColour(RGB(255, 255, 255), COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(Background());
-    }
-    case WM_ERASEBKGND: {
-        RECT client{};
-        ::GetClientRect(Hwnd(), &client);
-        ::FillRect(reinterpret_cast<HDC>(wParam), &client, Background());
-        return 1;
-    }
+    case WM_CTLCOLORBTN:
+        // The buttons' corners are the window's colour.
+        return DialogFrame::HandleMessage(WM_CTLCOLORSTATIC, wParam, lParam);
     case WM_SETCURSOR: {
         const int index = IndexOf(reinterpret_cast<HWND>(wParam));
         if (index >= 0 && IsLink(static_cast<AboutControl>(index))) {
@@ -585,20 +518,19 @@ LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         Paint();
         return 0;
-    case WM_ACTIVATE:
-        focus_.OnActivate(Hwnd(), wParam);
-        return 0;
-    case kDpiChangedMessage:
-        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-        return 0;
     case WM_CLOSE:
         Unload();
         return 0;
     default:
-        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
-    return BaseWindow::HandleMessage(message, wParam, lParam);
+    return DialogFrame::HandleMessage(message, wParam, lParam);
+}
+
+std::optional<DialogFrame::StaticColours> frmAbout::ColoursOf(HWND control) const {
+    const int index = IndexOf(control);
+    const bool link = index >= 0 && IsLink(static_cast<AboutControl>(index));
+    return StaticColours{index >= 0 ? colours_[index] : kBlack, link ? COLOR_HOTLIGHT : COLOR_WINDOWTEXT};
 }
 
 void RunAboutDialog(HWND owner) {

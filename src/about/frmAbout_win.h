@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,7 @@
 #include "update/update_check_win.h"
 #include "update/updater.h"
 #include "common/handles_win.h"
-#include "ui/window_win.h"
-#include "ui/dialog_parts_win.h"
+#include "ui/dialog_frame_win.h"
 
 class frmAbout;
 
@@ -40,7 +40,7 @@ struct AboutEnvironment {
 
 // The About dialog: the program's title and version, the SDO engine, the
 // region, links, the agreement button and the update button.
-class frmAbout : public BaseWindow, public UpdateCheckHost {
+class frmAbout : public DialogFrame, public UpdateCheckHost {
 public:
     explicit frmAbout(AboutEnvironment environment = AboutEnvironment::Program());
     ~frmAbout() override;
@@ -81,10 +81,13 @@ public:
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroyed() override;
+    std::optional<StaticColours> ColoursOf(HWND control) const override;
+    SIZE ClientSize() const override;
+    void OnDpiRelayout() override;
 
 private:
     void CreateControls();
-    void CreateFonts();
+    void LoadPicture();
     void SetUp();
     void ProbeSdoEngine();
     void SetCaption(AboutControl control, const std::string& text);
@@ -97,7 +100,6 @@ private:
     int MaxWidthExcess() const;
     void Paint();
     void DrawPicture(const DRAWITEMSTRUCT& item);
-    void OnDpiChanged(UINT dpi, const RECT* suggested);
     int IndexOf(HWND control) const;
     HWND CheckWindow() const override { return Hwnd(); }
     void ShowUpdateStatus(const std::string& text) override { SetUpdateLine(text); }
@@ -107,20 +109,11 @@ private:
                                            DWORD_PTR self);
 
     AboutEnvironment env_;
-    HWND owner_ = nullptr;
-    UINT dpi_ = 96;
     std::array<HWND, AboutControlCount> controls_{};
     std::array<COLORREF, AboutControlCount> colours_{};
     AboutLayout layout_ = AboutDesignLayout();
     int widthExcess_ = 0;
-    Tooltips tooltips_;
-    FocusKeeper focus_;
-    unique_hfont boldFont_;
-    unique_hfont linkFont_;
-    unique_hfont defaultFont_;
-    unique_hfont cornerFont_;
     unique_hbitmap picture_;
-    ProgramIcons icons_;
 
     std::unique_ptr<Updater> oWod_;
     std::unique_ptr<UpdateCheck> check_;  // after oWod_: it goes first

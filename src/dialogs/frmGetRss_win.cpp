@@ -11,29 +11,48 @@
 #include "settings/settings.h"
 #include "ui/background_win.h"
 #include "update/update_schedule.h"
-#include "ui/colours_win.h"
 
 namespace {
 
-constexpr char kClassName[] = "QuorvaneRssCheck";
-constexpr char kPanelClassName[] = "QuorvaneRssButtons";
-constexpr char kCaption[] = "Pelto RSS Version Check";
 constexpr char kContacting[] = "Contacting the Pelto RSS Server";
 constexpr COLORREF kLightCyan = RGB(192, 255, 255);
 // The window's own deadline sits past WinHTTP's, which normally ends a
 // silent request first; it is there for a request stuck beyond reach.
 constexpr unsigned long long kDeadlineSlackMs = 2000;
-constexpr UINT_PTR kSubclassId = 1;
 // Design sizes in twips.
 constexpr int kClientWidth = 2910;
 constexpr int kClientHeight = 1335;
 constexpr int kStatusLeft = 120, kStatusTop = 480;
 constexpr int kPanelHeight = 555;
 constexpr int kMaxStatusWidth = 5760;
+constexpr int kFirstId = 100;
 
-HBRUSH LightCyanBrush() {
-    static const HBRUSH brush = ::CreateSolidBrush(kLightCyan);
-    return brush;
+// A tool window owned by the menu: above it, never in the task bar.
+constexpr FrameDesign kFrame{"QuorvaneRssCheck",
+                             "Pelto RSS Version Check",
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                             WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME,
+                             kClientWidth,
+                             kClientHeight,
+                             kLightCyan,
+                             COLOR_WINDOW};
+
+// Places are the design's; the status box and the panel follow the status
+// text (Layout). Enter and Esc reach the buttons as IDOK and IDCANCEL.
+const std::vector<ControlSpec>& Controls() {
+    static const std::vector<ControlSpec> table{
+        {kFirstId + frmGetRss::txtStatus, ControlKind::StatusText, {kStatusLeft, kStatusTop, 855, 255}, "",
+         AccessibleName("RSS Version Check")},
+        {kFirstId + frmGetRss::lblSize, ControlKind::HiddenLabel, {120, 120, 1410, 195}, "RSS Version Check",
+         AccessibleName("RSS Version Check")},
+        {kFirstId + frmGetRss::picButtons, ControlKind::HiddenPanel, {0, kClientHeight - kPanelHeight, kClientWidth, kPanelHeight},
+         "", AccessibleName("Buttons")},
+        {IDOK, ControlKind::DefaultButton, {120, 60, 1335, 435}, "Update Now", AccessibleName("Update Now"), nullptr,
+         kFirstId + frmGetRss::picButtons},
+        {IDCANCEL, ControlKind::Button, {1680, 60, 735, 435}, "Exit", AccessibleName("Exit"), nullptr,
+         kFirstId + frmGetRss::picButtons},
+    };
+    return table;
 }
 
 // The status box sized to its text: wide enough for one line up to about
@@ -94,16 +113,13 @@ frmGetRss::~frmGetRss() {
 bool frmGetRss::Load(HWND menu, bool modal) {
     menu_ = menu;
     modal_ = modal;
-    icons_.Load();
-    Register(kClassName, LightCyanBrush(), icons_.big.get(), icons_.little.get());
-    // A tool window owned by the menu: above it, never in the task bar.
-    if (!Create(kClassName, kCaption, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME, 0, 0, 100, 100, menu))
-        return false;
-    icons_.Apply(Hwnd());
-    dpi_ = WindowDpi(Hwnd());
-    font_ = MakeFont("Microsoft Sans Serif", 8.25, false, dpi_);
-    CreateControls();
+    if (!LoadFrame(kFrame, menu)) return false;
+    AddControls(Controls());
+    controls_[txtStatus] = ControlById(kFirstId + txtStatus);
+    controls_[lblSize] = ControlById(kFirstId + lblSize);
+    controls_[picButtons] = ControlById(kFirstId + picButtons);
+    controls_[cmdUpgrade] = ControlById(IDOK);
+    controls_[cmdExit] = ControlById(IDCANCEL);
     SetStatus(kContacting);
 
     settings_ = env_.settings ? env_.settings() : NetworkSettings{};
@@ -119,71 +135,25 @@ bool frmGetRss::Load(HWND menu, bool modal) {
     return true;
 }
 
-void frmGetRss::CreateControls() {
-    HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    const auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, HWND parent, int id) {
-        HWND control = ::CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        return control;
-    };
-    controls_[txtStatus] =
-        make(0, WC_EDITA, "", WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, Hwnd(), 100 + txtStatus);
-    ::SendMessageA(controls_[txtStatus], EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-    controls_[lblSize] = make(0, WC_STATICA, "RSS Version Check", SS_LEFT | SS_NOPREFIX, Hwnd(), 100 + lblSize);
-
-    WNDCLASSEXA panel{sizeof(panel)};
-    if (!::GetClassInfoExA(instance, kPanelClassName, &panel)) {
-        panel.lpfnWndProc = ::DefWindowProcA;
-        panel.hInstance = instance;
-        panel.hbrBackground = LightCyanBrush();
-        panel.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        panel.lpszClassName = kPanelClassName;
-        ::RegisterClassExA(&panel);
-    }
-    // The panel holds the buttons; Tab walks into it as into the window.
-    controls_[picButtons] = make(WS_EX_CONTROLPARENT, kPanelClassName, "", 0, Hwnd(), 100 + picButtons);
-    ::SetWindowSubclass(controls_[picButtons], &frmGetRss::PanelSubclass, kSubclassId,
-                        reinterpret_cast<DWORD_PTR>(this));
-    // Enter and Esc reach them as IDOK and IDCANCEL.
-    controls_[cmdUpgrade] = make(0, WC_BUTTONA, "Update Now", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                 controls_[picButtons], IDOK);
-    controls_[cmdExit] =
-        make(0, WC_BUTTONA, "Exit", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, controls_[picButtons], IDCANCEL);
+SIZE frmGetRss::ClientSize() const {
+    const int width = std::max(kClientWidth, kStatusLeft + statusWidthTwips_ + 120);
+    const int height = std::max(kClientHeight, kStatusTop + statusHeightTwips_ + 45 + kPanelHeight);
+    return SIZE{Twips(static_cast<float>(width), Dpi()), Twips(static_cast<float>(height), Dpi())};
 }
 
 void frmGetRss::Layout() {
     const int clientWidth = std::max(kClientWidth, kStatusLeft + statusWidthTwips_ + 120);
     const int clientHeight = std::max(kClientHeight, kStatusTop + statusHeightTwips_ + 45 + kPanelHeight);
-    const auto place = [&](Control c, int left, int top, int width, int height) {
-        ::SetWindowPos(controls_[c], nullptr, Twips(left, dpi_), Twips(top, dpi_), Twips(width, dpi_),
-                       Twips(height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
-    };
-    place(txtStatus, kStatusLeft, kStatusTop, statusWidthTwips_, statusHeightTwips_);
-    place(lblSize, 120, 120, 1410, 195);
-    place(picButtons, 0, clientHeight - kPanelHeight, clientWidth, kPanelHeight);
-    place(cmdUpgrade, 120, 60, 1335, 435);
-    place(cmdExit, 1680, 60, 735, 435);
+    MovePlace(controls_[txtStatus], {kStatusLeft, kStatusTop, statusWidthTwips_, statusHeightTwips_});
+    MovePlace(controls_[picButtons], {0, clientHeight - kPanelHeight, clientWidth, kPanelHeight});
 
     // Centred on the menu, inside the screen's work area, until the user
     // moves it: from then on a new status keeps the window where it was put.
-    const SIZE outer = OuterSizeForClient(Hwnd(), Twips(clientWidth, dpi_), Twips(clientHeight, dpi_), dpi_);
-    MONITORINFO monitor{sizeof(monitor)};
-    ::GetMonitorInfoA(::MonitorFromWindow(moved_ || !menu_ ? Hwnd() : menu_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    RECT area = monitor.rcWork;
-    if (menu_ && ::IsWindowVisible(menu_)) ::GetWindowRect(menu_, &area);
-    int x = area.left + (area.right - area.left - outer.cx) / 2;
-    int y = area.top + (area.bottom - area.top - outer.cy) / 2;
-    if (moved_) {
-        RECT now{};
-        ::GetWindowRect(Hwnd(), &now);
-        x = now.left;
-        y = now.top;
-    }
-    x = std::clamp<int>(x, monitor.rcWork.left, std::max<int>(monitor.rcWork.left, monitor.rcWork.right - outer.cx));
-    y = std::clamp<int>(y, monitor.rcWork.top, std::max<int>(monitor.rcWork.top, monitor.rcWork.bottom - outer.cy));
     placing_ = true;
-    ::SetWindowPos(Hwnd(), nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE client = ClientSize();
+    SetClientSize(Hwnd(), client.cx, client.cy, Dpi());
+    if (moved_) KeepInWorkArea(Hwnd());
+    else CentreOverOwner(Hwnd(), menu_);
     placing_ = false;
 }
 
@@ -195,7 +165,7 @@ void frmGetRss::SetStatus(const std::string& text) {
         shown += c;
     }
     ::SetWindowTextA(controls_[txtStatus], shown.c_str());
-    const SIZE size = MeasureStatus(Hwnd(), font_.get(), shown, dpi_);
+    const SIZE size = MeasureStatus(Hwnd(), Font(), shown, Dpi());
     statusWidthTwips_ = size.cx;
     statusHeightTwips_ = size.cy;
     Layout();
@@ -215,10 +185,7 @@ void frmGetRss::EnableTimer1() {
     ::SetTimer(Hwnd(), Timer1, 5000, nullptr);
 }
 
-void frmGetRss::Show() {
-    if (!Hwnd()) return;
-    RunModal(Hwnd(), menu_);
-}
+void frmGetRss::Show() { ShowModal(nullptr); }
 
 void frmGetRss::Unload() {
     if (!Hwnd()) return;
@@ -232,7 +199,7 @@ void frmGetRss::Unload() {
         Report(false);
         if (!Hwnd()) return;
     }
-    if (modal_) CloseModalWindow(Hwnd(), menu_);
+    if (modal_) DialogFrame::Unload();
     else ::DestroyWindow(Hwnd());
 }
 
@@ -318,24 +285,6 @@ void frmGetRss::Timer1_Timer() {
     Unload();
 }
 
-LRESULT CALLBACK frmGetRss::PanelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                          DWORD_PTR data) {
-    auto* self = reinterpret_cast<frmGetRss*>(data);
-    switch (message) {
-    case WM_COMMAND:
-    case WM_CTLCOLORBTN:
-    case WM_ERASEBKGND:
-        // The buttons talk to the panel; the window answers for it.
-        return ::SendMessageA(self->Hwnd(), message, wParam, lParam);
-    case WM_NCDESTROY:
-        ::RemoveWindowSubclass(hwnd, &frmGetRss::PanelSubclass, kSubclassId);
-        break;
-    default:
-        break;
-    }
-    return ::DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
 LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case kWorkDoneMessage:
@@ -349,24 +298,14 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == IDOK) cmdUpgrade_Click();
         else if (LOWORD(wParam) == IDCANCEL) cmdExit_Click();
         return 0;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetBkColor(dc, ThemeColour(kLightCyan, COLOR_WINDOW));
-        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-        return reinterpret_cast<LRESULT>(ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
-    }
-    case WM_ERASEBKGND: {  // the window's, or its panel's
-        RECT client{};
-        ::GetClientRect(Hwnd(), &client);
-        ::FillRect(reinterpret_cast<HDC>(wParam), &client, ThemeBrush(LightCyanBrush(), COLOR_WINDOW));
-        return 1;
-    }
+    case WM_CTLCOLORBTN:
+        // The buttons' corners are the window's colour.
+        return DialogFrame::HandleMessage(WM_CTLCOLORSTATIC, wParam, lParam);
     case kDpiChangedMessage: {
-        dpi_ = HIWORD(wParam);
-        font_ = MakeFont("Microsoft Sans Serif", 8.25, false, dpi_);
-        for (HWND control : controls_) ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
-        SetStatus(WindowText(controls_[txtStatus]));
+        // The window stays centred over the menu, as it was placed.
+        placing_ = true;
+        DialogFrame::HandleMessage(message, wParam, lParam);
+        placing_ = false;
         return 0;
     }
     case WM_WINDOWPOSCHANGED:
@@ -376,11 +315,16 @@ LRESULT frmGetRss::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Unload();
         return 0;
     default:
-        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
-    return BaseWindow::HandleMessage(message, wParam, lParam);
+    return DialogFrame::HandleMessage(message, wParam, lParam);
 }
+
+std::optional<DialogFrame::StaticColours> frmGetRss::ColoursOf(HWND) const {
+    return StaticColours{::GetSysColor(COLOR_WINDOWTEXT), COLOR_WINDOWTEXT};
+}
+
+void frmGetRss::OnDpiRelayout() { SetStatus(WindowText(controls_[txtStatus])); }
 
 namespace {
 

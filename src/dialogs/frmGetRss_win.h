@@ -4,12 +4,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/handles_win.h"
 #include "net/network_settings.h"
-#include "ui/window_win.h"
-#include "ui/dialog_parts_win.h"
+#include "ui/dialog_frame_win.h"
 #include "update/rss_check_win.h"
 
 // What the RSS window takes from outside, so a test can stand in.
@@ -39,7 +39,7 @@ struct RssWindowEnvironment {
 // A server that stays silent longer than the network timeout counts as an
 // error. Closing the window forgets a check still running and reports "no
 // update"; its owner closing forgets it without a report.
-class frmGetRss : public BaseWindow {
+class frmGetRss : public DialogFrame {
 public:
     enum Control { txtStatus, lblSize, picButtons, cmdUpgrade, cmdExit, ControlCount };
     static constexpr UINT_PTR Timer1 = 1;
@@ -65,10 +65,12 @@ public:
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroyed() override;
+    std::optional<StaticColours> ColoursOf(HWND control) const override;
+    void OnDpiRelayout() override;
+    SIZE ClientSize() const override;
 
 private:
     struct Job;
-    void CreateControls();
     void Layout();
     void CheckDone();
     void Watchdog();
@@ -77,8 +79,6 @@ private:
     void ShowButtons(bool upgrade);
     void EnableTimer1();
     void Report(bool updateAvailable);
-    static LRESULT CALLBACK PanelSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                          DWORD_PTR self);
 
     RssWindowEnvironment env_;
     NetworkSettings settings_;
@@ -89,13 +89,10 @@ private:
     bool updateOffered_ = false;  // "Update Now" shown: Enter may act
     bool placing_ = false;        // the window is moving itself
     bool moved_ = false;          // someone else moved it: no more centring
-    UINT dpi_ = 96;
     std::array<HWND, ControlCount> controls_{};
     int statusWidthTwips_ = 855;
     int statusHeightTwips_ = 255;
     std::shared_ptr<Job> job_;
-    unique_hfont font_;
-    ProgramIcons icons_;
 };
 
 // Runs the RSS version check for the menu window: modal (the yellow bulb)

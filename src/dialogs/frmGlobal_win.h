@@ -2,12 +2,13 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/handles_win.h"
-#include "ui/window_win.h"
+#include "ui/dialog_frame_win.h"
 #include "ui/dialog_parts_win.h"
 
 // What the Global Options dialog takes from outside: the application
@@ -22,7 +23,7 @@ struct GlobalOptionsEnvironment {
 // Global Options: the options shared by all of the maker's tools on this
 // computer, loaded from and saved to the global settings ("Y"/"N"). OK saves;
 // Cancel, Esc and the close box save nothing.
-class frmGlobal : public BaseWindow {
+class frmGlobal : public DialogFrame {
 public:
     explicit frmGlobal(GlobalOptionsEnvironment environment = GlobalOptionsEnvironment::Program());
     ~frmGlobal() override;
@@ -30,12 +31,10 @@ public:
     // Creates the dialog, hidden, centred on owner, with the stored options.
     bool Load(HWND owner);
     void Show();  // modal until closed
-    void Unload();
 
     // chkBox(n) and lblLabel(n) for n = 0 (lblLabel only), 1, 2, 3, 5, 6.
     HWND chkBox(int n) const { return checks_[n]; }
     HWND lblLabel(int n) const { return labels_[n]; }
-    std::string TooltipOf(HWND control) const { return tooltips_.Text(control); }
     HWND fraMain() const { return frame_; }
     HWND cmdTest() const { return test_; }
     HWND cmdOk() const { return ok_; }
@@ -50,17 +49,13 @@ public:
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::optional<StaticColours> ColoursOf(HWND control) const override;
 
 private:
-    HWND MakeControl(const char* className, const char* text, DWORD style, int left, int top, int width, int height,
-                     int id, HFONT font);
     void LoadOptions();
-    void OnDpiChanged(UINT dpi, const RECT* suggested);
-    float TextTwips(const char* text, HFONT font) const;
+    float TextTwips(const char* text) const;
 
     GlobalOptionsEnvironment env_;
-    HWND owner_ = nullptr;
-    UINT dpi_ = 96;
     int shift_ = 0;  // twips everything right of the option texts moved
     std::array<HWND, 7> checks_{};
     std::array<HWND, 7> labels_{};
@@ -70,18 +65,6 @@ private:
     HWND ok_ = nullptr;
     HWND cancel_ = nullptr;
     HWND cid_ = nullptr;
-    // Every control with its place in twips, for a change of DPI.
-    struct Placed {
-        HWND control;
-        RECT twips;  // left, top, width, height
-        bool bold;
-    };
-    std::vector<Placed> placed_;
-    Tooltips tooltips_;
-    FocusKeeper focus_;
-    unique_hfont font_;
-    unique_hfont boldFont_;
-    ProgramIcons icons_;
 };
 
 // Shows Global Options modally, owned by owner.

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <exception>
 
-#include "common/late_load_win.h"
 #include "common/library_win.h"
 #include "common/log.h"
 #include "common/shared_values.h"
@@ -20,24 +19,54 @@
 
 namespace {
 
-constexpr char kClassName[] = "QuorvaneDocumentViewer";
-constexpr char kFontFace[] = "Microsoft Sans Serif";
 constexpr COLORREF kStripCyan = RGB(192, 255, 255);
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 constexpr COLORREF kVisitedMagenta = RGB(255, 0, 255);
 constexpr COLORREF kTickRed = RGB(255, 0, 0);
 constexpr UINT_PTR kStripTool = 1;
 
-// The rich-text control's class: the current one (msftedit.dll), else the
-// older RichEdit 2.0 that every Windows has. The library stays loaded for
-// the life of the process, as windows of its class may outlive any viewer.
-const char* RichEditClass() {
-    static const char* const name = [] {
-        if (LoadSystemLibrary("msftedit.dll")) return "RICHEDIT50W";
-        if (LoadSystemLibrary("riched20.dll")) return "RichEdit20A";
-        return "";
-    }();
-    return name;
+constexpr int kFirstId = 100;
+
+constexpr FrameDesign kFrame{"QuorvaneDocumentViewer",
+                             "Documentation",
+                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
+                             0,
+                             static_cast<int>(kHelpDesignWidth),
+                             static_cast<int>(kHelpDesignHeight),
+                             RGB(255, 255, 255),
+                             COLOR_WINDOW};
+
+int IdOf(frmHelp::Control control) { return control == frmHelp::cmdExit ? IDOK : kFirstId + control; }  // Enter and Esc close
+
+// In tab order: the document, the switch, Print, Exit, the tick box. Places
+// follow the window's size (ApplyLayout).
+const std::vector<ControlSpec>& Design() {
+    using K = ControlKind;
+    static const std::vector<ControlSpec> table{
+        // Else a reader would announce the whole document as the box's name:
+        // it is named by the document it shows, as the title bar says.
+        {IdOf(frmHelp::rtbHelp), K::RichDocument, {}, "", AccessibleName("Documentation")},
+        {IdOf(frmHelp::cmdEula), K::Button, {}, "EULA", AccessibleName("EULA"), "Click this button to view the EULA."},
+        {IdOf(frmHelp::cmdPrint), K::Button, {}, "Print", AccessibleName("Print"),
+         "Click this button to print the above document to your default printer."},
+        {IdOf(frmHelp::cmdExit), K::DefaultButton, {}, "Exit", AccessibleName("Exit")},
+        // The tick box has no caption: readers go by the strip's text.
+        {IdOf(frmHelp::chkAgree), K::CheckBox, {}, "",
+         AccessibleName("I have read and agree to the EULA and Privacy Notice"),
+         "Tick this box if you agree to the EULA and Privacy Policy. If you do not agree the program will terminate "
+         "when you click the Close button."},
+        {IdOf(frmHelp::lblPnote), K::LinkLabel, {}, "Privacy Notice", AccessibleName("Privacy Notice"),
+         "Click here to view our full Privacy Notice on our website."},
+        {IdOf(frmHelp::lblAgree), K::BoldLabel, {}, "I have read and agree to the EULA and Privacy Notice",
+         AccessibleName("I have read and agree to the EULA and Privacy Notice")},
+        {IdOf(frmHelp::lblTick), K::WarningLabel, {}, "<== Tick to Continue", AccessibleName("<== Tick to Continue")},
+        {IdOf(frmHelp::lblDvr), K::CornerMark, {}, "v5", AccessibleName("v5")},
+    };
+    return table;
+}
+
+frmHelp::Control ControlOf(const ControlSpec& spec) {
+    return spec.id == IDOK ? frmHelp::cmdExit : static_cast<frmHelp::Control>(spec.id - kFirstId);
 }
 
 struct StreamSource {
@@ -132,22 +161,13 @@ std::string frmHelp::EulaPath() const {
 }
 
 bool frmHelp::Load(HWND owner) {
-    owner_ = owner;
-    icons_.Load();
-    Register(kClassName, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), icons_.big.get(), icons_.little.get());
-    if (!Create(kClassName, "Documentation",
-                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN, 0, 0, 0,
-                100, 100, owner))
-        return false;
-    icons_.Apply(Hwnd());
-    dpi_ = WindowDpi(Hwnd());
-    CreateFonts();
+    if (!LoadFrame(kFrame, owner)) return false;
     CreateControls();
 
     HelpDocument wanted = RequestedHelpDocument(Shared().RequestedDocument);
     if (wanted == HelpDocument::Eula && !FileExists(EulaPath())) wanted = HelpDocument::Help;
     // Until the viewer is up, its owner carries any message.
-    if (!ShowDocument(wanted, owner_)) {
+    if (!ShowDocument(wanted, Owner())) {
         ::DestroyWindow(Hwnd());
         return false;
     }
@@ -156,60 +176,19 @@ bool frmHelp::Load(HWND owner) {
     const RECT work = WorkArea();
     // Wide enough for the strip's one row where the screen allows.
     const float width = std::max(kHelpDesignWidth, AgreementStripVisible() ? OneRowHelpClientWidth(TextWidths()) : 0.0f);
-    SIZE outer = OuterSizeForClient(Hwnd(), Twips(width, dpi_), Twips(kHelpDesignHeight, dpi_), dpi_);
+    SIZE outer = OuterSizeForClient(Hwnd(), Twips(width, Dpi()), Twips(kHelpDesignHeight, Dpi()), Dpi());
     outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
     outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
-    ::SetWindowPos(Hwnd(), nullptr, work.left + (work.right - work.left - outer.cx) / 2,
-                   work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreInWorkArea(Hwnd(), Owner());
     ApplyLayout();
     return true;
 }
 
-void frmHelp::CreateFonts() {
-    font_ = MakeFont(kFontFace, 8.25, false, dpi_);
-    linkFont_ = MakeFont(kFontFace, 9.75, true, dpi_, true);
-    agreeFont_ = MakeFont(kFontFace, 8.25, true, dpi_);
-    tickFont_ = MakeFont(kFontFace, 9.75, true, dpi_);
-    cornerFont_ = MakeFont("Arial", 8.25, false, dpi_);
-}
-
 void frmHelp::CreateControls() {
-    HINSTANCE instance = ::GetModuleHandleA(nullptr);
     stripBrush_.reset(::CreateSolidBrush(kStripCyan));
-    const struct {
-        Control id;
-        const char* className;
-        const char* text;
-        DWORD style;
-        DWORD exStyle;
-        HFONT font;
-    } design[] = {
-        // In tab order: the document, the switch, Print, Exit, the tick box.
-        {rtbHelp, RichEditClass(), "",
-         WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE,
-         nullptr},
-        {cmdEula, WC_BUTTONA, "EULA", WS_TABSTOP | BS_PUSHBUTTON, 0, font_.get()},
-        {cmdPrint, WC_BUTTONA, "Print", WS_TABSTOP | BS_PUSHBUTTON, 0, font_.get()},
-        {cmdExit, WC_BUTTONA, "Exit", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, font_.get()},
-        {chkAgree, WC_BUTTONA, "", WS_TABSTOP | BS_AUTOCHECKBOX, 0, font_.get()},
-        {lblPnote, WC_STATICA, "Privacy Notice", SS_NOTIFY | SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, linkFont_.get()},
-        {lblAgree, WC_STATICA, "I have read and agree to the EULA and Privacy Notice", SS_NOPREFIX | SS_LEFTNOWORDWRAP,
-         0, agreeFont_.get()},
-        {lblTick, WC_STATICA, "<== Tick to Continue", SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, tickFont_.get()},
-        {lblDvr, WC_STATICA, "v5", SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, cornerFont_.get()},
-    };
-    for (const auto& d : design) {
-        const int id = d.id == cmdExit ? IDOK : 100 + d.id;  // Enter and Esc close
-        controls_[d.id] = ::CreateWindowExA(d.exStyle, d.className, d.text, WS_CHILD | WS_VISIBLE | d.style, 0, 0, 0, 0,
-                                            Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                            nullptr);
-        if (d.font) ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
-    }
-    // The tick box has no caption: readers and the focus go by the strip's text.
-    SetAccessibleName(controls_[chkAgree], WindowText(controls_[lblAgree]));
-    // Else a reader would announce the whole document as the box's name: it
-    // is named by the document it shows, as the title bar says.
+    AddControls(Design());
+    for (const ControlSpec& d : Design()) controls_[ControlOf(d)] = ControlById(d.id);
     SetAccessibleName(controls_[rtbHelp], [this] { return WindowText(Hwnd()); });
     ShowFocusOn(controls_[chkAgree], controls_[lblAgree]);
     MakeKeyboardLink(controls_[lblPnote], [this] { lblPnote_Click(); });
@@ -218,25 +197,12 @@ void frmHelp::CreateControls() {
     ::SendMessageA(controls_[rtbHelp], EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
     ::SetWindowSubclass(controls_[rtbHelp], &ReadOnlyDocumentKeys, 1, 0);
 
-    tooltips_.Create(Hwnd(), dpi_);
-    const struct {
-        Control id;
-        const char* text;
-    } tips[] = {
-        {lblPnote, "Click here to view our full Privacy Notice on our website."},
-        {chkAgree,
-         "Tick this box if you agree to the EULA and Privacy Policy. If you do not agree the program will terminate "
-         "when you click the Close button."},
-        {cmdEula, "Click this button to view the EULA."},
-        {cmdPrint, "Click this button to print the above document to your default printer."},
-    };
-    for (const auto& t : tips) tooltips_.Add(controls_[t.id], t.text);
     TTTOOLINFOA strip{sizeof(strip)};
     strip.uFlags = TTF_SUBCLASS;
     strip.hwnd = Hwnd();
     strip.uId = kStripTool;
     strip.lpszText = const_cast<char*>("Click this button to toggle between the Help file and the EULA");
-    ::SendMessageA(tooltips_.Hwnd(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&strip));
+    ::SendMessageA(tooltips().Hwnd(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&strip));
 }
 
 bool frmHelp::ShowDocument(HelpDocument document, HWND messageOwner) {
@@ -274,7 +240,7 @@ bool frmHelp::ShowDocument(HelpDocument document, HWND messageOwner) {
     shown_ = document;
     ::SetWindowTextA(Hwnd(), DocumentCaption(env_.programTitle, document).c_str());
     ::SetWindowTextA(controls_[cmdEula], SwitchButtonCaption(document));
-    tooltips_.SetText(controls_[cmdEula], SwitchButtonTooltip(document));
+    tooltips().SetText(controls_[cmdEula], SwitchButtonTooltip(document));
     // From the help document the switch leads to an agreement only when there is one.
     ::ShowWindow(controls_[cmdEula],
                  document == HelpDocument::Eula || FileExists(EulaPath()) ? SW_SHOWNA : SW_HIDE);
@@ -295,7 +261,7 @@ void frmHelp::UpdateStrip() {
         // The smallest size depends on the strip; a window now too small grows.
         RECT client{};
         ::GetClientRect(Hwnd(), &client);
-        const int minimum = Twips(MinimumHelpClientWidth(strip, TextWidths()), dpi_);
+        const int minimum = Twips(MinimumHelpClientWidth(strip, TextWidths()), Dpi());
         if (client.right > 0 && client.right < minimum) {
             RECT window{};
             ::GetWindowRect(Hwnd(), &window);
@@ -308,31 +274,31 @@ void frmHelp::UpdateStrip() {
 }
 
 RECT frmHelp::WorkArea() const {
-    MONITORINFO monitor{sizeof(monitor)};
     // Until it is shown the viewer belongs on its owner's screen.
-    HWND where = owner_ && !::IsWindowVisible(Hwnd()) ? owner_ : Hwnd();
-    ::GetMonitorInfoA(::MonitorFromWindow(where, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    return monitor.rcWork;
+    return WorkAreaOf(Owner() && !::IsWindowVisible(Hwnd()) ? Owner() : Hwnd());
 }
 
 HelpTextWidths frmHelp::TextWidths() const {
     const auto measure = [this](Control control, HFONT font) {
         HWND label = controls_[control];
         const std::string text = WindowText(label);
-        return PixelsToTwips(SelectedDc(label, font).TextExtent(text).cx, dpi_);
+        return PixelsToTwips(SelectedDc(label, font).TextExtent(text).cx, Dpi());
     };
     HelpTextWidths widths;
-    widths.privacy = measure(lblPnote, linkFont_.get());
-    widths.agree = measure(lblAgree, agreeFont_.get());
-    widths.tick = measure(lblTick, tickFont_.get());
-    widths.corner = measure(lblDvr, cornerFont_.get());
+    const auto fontOf = [this](Control control) {
+        return reinterpret_cast<HFONT>(::SendMessageA(controls_[control], WM_GETFONT, 0, 0));
+    };
+    widths.privacy = measure(lblPnote, fontOf(lblPnote));
+    widths.agree = measure(lblAgree, fontOf(lblAgree));
+    widths.tick = measure(lblTick, fontOf(lblTick));
+    widths.corner = measure(lblDvr, fontOf(lblDvr));
     return widths;
 }
 
 void frmHelp::ApplyLayout() {
     RECT client{};
     ::GetClientRect(Hwnd(), &client);
-    const HelpLayout l = ComputeHelpLayout(PixelsToTwips(client.right, dpi_), PixelsToTwips(client.bottom, dpi_), TextWidths(),
+    const HelpLayout l = ComputeHelpLayout(PixelsToTwips(client.right, Dpi()), PixelsToTwips(client.bottom, Dpi()), TextWidths(),
                                            AgreementStripVisible());
     const struct {
         Control id;
@@ -344,9 +310,9 @@ void frmHelp::ApplyLayout() {
     };
     HDWP batch = ::BeginDeferWindowPos(ControlCount);
     for (const auto& p : places) {
-        const int left = Twips(p.r.left, dpi_), top = Twips(p.r.top, dpi_);
-        const int width = Twips(p.r.left + p.r.width, dpi_) - left;
-        const int height = Twips(p.r.top + p.r.height, dpi_) - top;
+        const int left = Twips(p.r.left, Dpi()), top = Twips(p.r.top, Dpi());
+        const int width = Twips(p.r.left + p.r.width, Dpi()) - left;
+        const int height = Twips(p.r.top + p.r.height, Dpi()) - top;
         if (batch)
             batch = ::DeferWindowPos(batch, controls_[p.id], nullptr, left, top, width, height,
                                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -354,12 +320,12 @@ void frmHelp::ApplyLayout() {
             ::SetWindowPos(controls_[p.id], nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (batch) ::EndDeferWindowPos(batch);
-    stripRect_ = {0, Twips(l.picButtons.top, dpi_), client.right, client.bottom};
+    stripRect_ = {0, Twips(l.picButtons.top, Dpi()), client.right, client.bottom};
     TTTOOLINFOA strip{sizeof(strip)};
     strip.hwnd = Hwnd();
     strip.uId = kStripTool;
     strip.rect = stripRect_;
-    ::SendMessageA(tooltips_.Hwnd(), TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&strip));
+    ::SendMessageA(tooltips().Hwnd(), TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&strip));
     ::InvalidateRect(Hwnd(), &stripRect_, TRUE);
 }
 
@@ -370,11 +336,7 @@ void frmHelp::PaintStrip() {
     ::EndPaint(Hwnd(), &ps);
 }
 
-void frmHelp::Show() {
-    if (!Hwnd()) return;
-    focus_.Start(controls_[rtbHelp]);
-    RunModal(Hwnd(), owner_);
-}
+void frmHelp::Show() { ShowModal(controls_[rtbHelp]); }
 
 void frmHelp::Unload() {
     if (!Hwnd()) return;
@@ -388,7 +350,7 @@ void frmHelp::Unload() {
             Shared().EndRequested = true;
         }
     }
-    CloseModalWindow(Hwnd(), owner_);
+    DialogFrame::Unload();
 }
 
 std::string frmHelp::DocumentText() const { return WindowText(controls_[rtbHelp]); }
@@ -493,24 +455,6 @@ int frmHelp::PrintRange(PrintTarget& target, long first, long last) {
     return pages;
 }
 
-void frmHelp::OnDpiChanged(UINT dpi, const RECT* suggested) {
-    dpi_ = dpi;
-    CreateFonts();
-    const struct {
-        Control id;
-        HFONT font;
-    } fonts[] = {{cmdEula, font_.get()},      {cmdPrint, font_.get()},    {cmdExit, font_.get()},
-                 {chkAgree, font_.get()},     {lblPnote, linkFont_.get()}, {lblAgree, agreeFont_.get()},
-                 {lblTick, tickFont_.get()},  {lblDvr, cornerFont_.get()}};
-    for (const auto& f : fonts) ::SendMessageA(controls_[f.id], WM_SETFONT, reinterpret_cast<WPARAM>(f.font), FALSE);
-    tooltips_.SetDpi(dpi_);
-    if (suggested)
-        ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    ApplyLayout();
-    ::InvalidateRect(Hwnd(), nullptr, TRUE);
-}
-
 LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
@@ -523,23 +467,9 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         else if (id == 100 + lblPnote && code == STN_CLICKED) lblPnote_Click();
         return 0;
     }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        const int index = IndexOf(reinterpret_cast<HWND>(lParam));
-        if (index == rtbHelp) break;
-        ::SetTextColor(dc, index == lblPnote ? ThemeColour(privacyColour_, COLOR_HOTLIGHT)
-                                             : ThemeColour(index == lblTick ? kTickRed : RGB(0, 0, 0), COLOR_WINDOWTEXT));
-        ::SetBkColor(dc, ThemeColour(kStripCyan, COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(ThemeBrush(stripBrush_.get(), COLOR_WINDOW));
-    }
-    case WM_ERASEBKGND: {
-        RECT client{};
-        ::GetClientRect(Hwnd(), &client);
-        ::FillRect(reinterpret_cast<HDC>(wParam), &client,
-                   ThemeBrush(static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)), COLOR_WINDOW));
-        return 1;
-    }
+    case WM_CTLCOLORBTN:
+        // The buttons' corners are the strip's colour.
+        return DialogFrame::HandleMessage(WM_CTLCOLORSTATIC, wParam, lParam);
     case WM_SETCURSOR:
         if (reinterpret_cast<HWND>(wParam) == controls_[lblPnote]) {
             ::SetCursor(::LoadCursorA(nullptr, IDC_HAND));
@@ -558,8 +488,8 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         if (Hwnd()) {
             const SIZE minimum =
-                OuterSizeForClient(Hwnd(), Twips(MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()), dpi_),
-                                   Twips(MinimumHelpClientHeight(), dpi_), dpi_);
+                OuterSizeForClient(Hwnd(), Twips(MinimumHelpClientWidth(AgreementStripVisible(), TextWidths()), Dpi()),
+                                   Twips(MinimumHelpClientHeight(), Dpi()), Dpi());
             // On a screen too small for the strip the window may still fit the screen.
             const RECT work = WorkArea();
             info->ptMinTrackSize.x = std::min(minimum.cx, work.right - work.left);
@@ -570,21 +500,35 @@ LRESULT frmHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         PaintStrip();
         return 0;
-    case WM_ACTIVATE:
-        focus_.OnActivate(Hwnd(), wParam);
+    case kDpiChangedMessage: {
+        // The window takes the size the system suggests, in inches the same.
+        DialogFrame::HandleMessage(message, wParam, lParam);
+        if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
+            ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        ApplyLayout();
+        ::InvalidateRect(Hwnd(), nullptr, TRUE);
         return 0;
-    case kDpiChangedMessage:
-        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-        return 0;
+    }
     case WM_CLOSE:
         CloseRequested();
         return 0;
     default:
         // The document is loaded again in the colours of the new theme.
-        if (FollowThemeChange(Hwnd(), message, wParam) && controls_[rtbHelp]) ShowDocument(shown_, Hwnd());
+        if (FollowThemeChange(Hwnd(), message, wParam)) {
+            if (controls_[rtbHelp]) ShowDocument(shown_, Hwnd());
+            return BaseWindow::HandleMessage(message, wParam, lParam);
+        }
         break;
     }
-    return BaseWindow::HandleMessage(message, wParam, lParam);
+    return DialogFrame::HandleMessage(message, wParam, lParam);
+}
+
+std::optional<DialogFrame::StaticColours> frmHelp::ColoursOf(HWND control) const {
+    const int index = IndexOf(control);
+    if (index < 0 || index == rtbHelp) return std::nullopt;
+    if (index == lblPnote) return StaticColours{privacyColour_, COLOR_HOTLIGHT, kStripCyan, COLOR_WINDOW};
+    return StaticColours{index == lblTick ? kTickRed : RGB(0, 0, 0), COLOR_WINDOWTEXT, kStripCyan, COLOR_WINDOW};
 }
 
 void RunDocumentViewer(HWND owner) {

@@ -4,12 +4,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/handles_win.h"
-#include "ui/window_win.h"
-#include "ui/dialog_parts_win.h"
+#include "ui/dialog_frame_win.h"
 #include "dialogs/help_document.h"
 
 // Where printed pages go: the default printer, or a test's stand-in.
@@ -44,7 +44,7 @@ struct HelpEnvironment {
 // user has not accepted is shown, the agreement strip asks for a tick:
 // closing with it ticked records the acceptance, closing without it sets
 // Shared().EndRequested so that the program ends.
-class frmHelp : public BaseWindow {
+class frmHelp : public DialogFrame {
 public:
     enum Control { rtbHelp, lblPnote, lblAgree, chkAgree, lblTick, cmdEula, cmdPrint, cmdExit, lblDvr, ControlCount };
 
@@ -78,38 +78,27 @@ public:
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::optional<StaticColours> ColoursOf(HWND control) const override;
 
 private:
     bool ShowDocument(HelpDocument document, HWND messageOwner);
     std::string EulaPath() const;
     void CreateControls();
-    void CreateFonts();
     void ApplyLayout();
     void UpdateStrip();
     void PaintStrip();
-    void OnDpiChanged(UINT dpi, const RECT* suggested);
     int IndexOf(HWND control) const;
     HelpTextWidths TextWidths() const;
     RECT WorkArea() const;
 
     HelpEnvironment env_;
-    HWND owner_ = nullptr;
-    UINT dpi_ = 96;
     std::array<HWND, ControlCount> controls_{};
-    Tooltips tooltips_;
-    FocusKeeper focus_;
     HelpDocument shown_ = HelpDocument::Help;
     bool agreementRequired_ = false;
     std::string eulaFingerprint_;
     COLORREF privacyColour_ = RGB(0, 0, 255);
     RECT stripRect_{};
-    unique_hfont font_;
-    unique_hfont linkFont_;
-    unique_hfont agreeFont_;
-    unique_hfont tickFont_;
-    unique_hfont cornerFont_;
     unique_hbrush stripBrush_;
-    ProgramIcons icons_;
 };
 
 // Shows the viewer modally, owned by owner, on Shared().RequestedDocument.

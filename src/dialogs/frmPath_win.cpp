@@ -15,14 +15,9 @@
 #include "dialogs/global_options.h"
 #include "sage/company_data_win.h"
 #include "settings/settings.h"
-#include "ui/accessible_win.h"
-#include "ui/colours_win.h"
 
 namespace {
 
-constexpr char kClassName[] = "QuorvaneDataPath";
-constexpr char kFontFace[] = "Microsoft Sans Serif";
-constexpr char kCornerFontFace[] = "Arial";
 constexpr char kDialogTitle[] = "Sage Data Path";
 constexpr COLORREF kLightYellow = RGB(255, 255, 192);
 constexpr int kClientWidth = 8790;
@@ -39,64 +34,80 @@ constexpr UINT kChooseRowMessage = WM_APP + 20;
 constexpr char kNoSageTooltip[] =
     "Sage 50 Accounts was not found on this computer, so there is no practice or demo data to load.";
 
-enum class Kind { Label, BoldLabel, Corner, Edit, ReadOnly, Button, DefaultButton, CancelButton, List };
+int IdOf(frmPath::Control control) {
+    if (control == frmPath::cmdOk) return IDOK;
+    if (control == frmPath::cmdCancel) return IDCANCEL;
+    return kFirstId + control;
+}
 
-struct ControlDesign {
-    frmPath::Control id;
-    Kind kind;
-    int left, top, width, height;
-    const char* caption;
-    const char* tooltip;
-};
+// Sizable, and placed where Windows puts a new window.
+constexpr FrameDesign kFrame{"QuorvaneDataPath",
+                             "Sage Line 50 Data Path",
+                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
+                             0,
+                             kClientWidth,
+                             kClientHeight,
+                             CLR_INVALID,
+                             COLOR_BTNFACE,
+                             8.25,
+                             true};
 
-// In tab order: what the user types in, the buttons, then the labels and the list.
-constexpr ControlDesign kDesign[] = {
-    {frmPath::txtPath, Kind::Edit, 1080, 120, 7215, 315, "", nullptr},
-    {frmPath::txtCompany, Kind::ReadOnly, 1080, 510, 2535, 315, "", nullptr},
-    {frmPath::txtVer, Kind::ReadOnly, 5400, 510, 615, 315, "WW99", nullptr},
-    {frmPath::cmdAll, Kind::Button, 120, 960, 975, 375, "Get All",
-     "Click this button to add all your companies to the quick access company selection list"},
-    {frmPath::cmdAdd, Kind::Button, 1200, 960, 975, 375, "Add", nullptr},
-    {frmPath::cmdPractice, Kind::Button, 2280, 960, 975, 375, "Practice",
-     "Click this button to load the path to the Sage Practice Data."},
-    {frmPath::cmdDemo, Kind::Button, 3360, 960, 975, 375, "Demo",
-     "Click this button to load the path to the Sage Demo Data."},
-    {frmPath::cmdLast, Kind::Button, 4440, 960, 975, 375, "Last",
-     "Click this button to load the path to the Last Company that was accessed by Sage on this computer."},
-    {frmPath::cmdBrowse, Kind::Button, 5520, 960, 975, 375, "Browse",
-     "Click this button to browse for the Sage data path."},
-    {frmPath::cmdOk, Kind::DefaultButton, 6600, 960, 975, 375, "OK",
-     "Click this button to use the path entered above."},
-    {frmPath::cmdCancel, Kind::CancelButton, 7680, 960, 975, 375, "Cancel",
-     "Click this button to exit this dialog without making any changes."},
-    {frmPath::lblPath, Kind::BoldLabel, 120, 180, 900, 195, "Sage Path", nullptr},
-    {frmPath::lblCompany, Kind::BoldLabel, 120, 570, 780, 195, "Company", nullptr},
-    {frmPath::lblDvr, Kind::Corner, 0, 3600, 270, 210, "v16", nullptr},
-    {frmPath::lviMain, Kind::List, 120, 1680, 8295, 1815, "", nullptr},
-    {frmPath::lblQAL, Kind::BoldLabel, 120, 1440, 1545, 195, "Quick Access List", nullptr},
-    {frmPath::lblSize, Kind::Label, 1920, 1440, 165, 255, "X", nullptr},
-    {frmPath::lblListManaged, Kind::Label, 1080, 1440, 7215, 195,
-     "The quick access list is turned off by your administrator.", nullptr},
-    {frmPath::lblVer, Kind::BoldLabel, 4680, 570, 645, 195, "Version", nullptr},
-};
+// In tab order: what the user types in, the buttons, then the labels and the
+// list. The text boxes and the list have no caption of their own: a screen
+// reader hears the label that stands before each.
+const std::vector<ControlSpec>& Design() {
+    using K = ControlKind;
+    static const std::vector<ControlSpec> table{
+        {IdOf(frmPath::txtPath), K::Edit, {1080, 120, 7215, 315}, "", AccessibleName("Sage Path")},
+        {IdOf(frmPath::txtCompany), K::ReadOnlyEdit, {1080, 510, 2535, 315}, "", AccessibleName("Company")},
+        {IdOf(frmPath::txtVer), K::ReadOnlyEdit, {5400, 510, 615, 315}, "WW99", AccessibleName("Version")},
+        {IdOf(frmPath::cmdAll), K::Button, {120, 960, 975, 375}, "Get All", AccessibleName("Get All"),
+         "Click this button to add all your companies to the quick access company selection list"},
+        {IdOf(frmPath::cmdAdd), K::Button, {1200, 960, 975, 375}, "Add", AccessibleName("Add")},
+        {IdOf(frmPath::cmdPractice), K::Button, {2280, 960, 975, 375}, "Practice", AccessibleName("Practice"),
+         "Click this button to load the path to the Sage Practice Data."},
+        {IdOf(frmPath::cmdDemo), K::Button, {3360, 960, 975, 375}, "Demo", AccessibleName("Demo"),
+         "Click this button to load the path to the Sage Demo Data."},
+        {IdOf(frmPath::cmdLast), K::Button, {4440, 960, 975, 375}, "Last", AccessibleName("Last"),
+         "Click this button to load the path to the Last Company that was accessed by Sage on this computer."},
+        {IdOf(frmPath::cmdBrowse), K::Button, {5520, 960, 975, 375}, "Browse", AccessibleName("Browse"),
+         "Click this button to browse for the Sage data path."},
+        {IdOf(frmPath::cmdOk), K::DefaultButton, {6600, 960, 975, 375}, "OK", AccessibleName("OK"),
+         "Click this button to use the path entered above."},
+        {IdOf(frmPath::cmdCancel), K::Button, {7680, 960, 975, 375}, "Cancel", AccessibleName("Cancel"),
+         "Click this button to exit this dialog without making any changes."},
+        {IdOf(frmPath::lblPath), K::BoldLabel, {120, 180, 900, 195}, "Sage Path", AccessibleName("Sage Path")},
+        {IdOf(frmPath::lblCompany), K::BoldLabel, {120, 570, 780, 195}, "Company", AccessibleName("Company")},
+        {IdOf(frmPath::lblDvr), K::CornerMark, {0, 3600, 270, 210}, "v16", AccessibleName("v16")},
+        {IdOf(frmPath::lviMain), K::ReportList, {120, 1680, 8295, 1815}, "", AccessibleName("Quick Access List")},
+        {IdOf(frmPath::lblQAL), K::BoldLabel, {120, 1440, 1545, 195}, "Quick Access List",
+         AccessibleName("Quick Access List")},
+        {IdOf(frmPath::lblSize), K::HiddenLabel, {1920, 1440, 165, 255}, "X", AccessibleName("X")},
+        {IdOf(frmPath::lblListManaged), K::HiddenLabel, {1080, 1440, 7215, 195},
+         "The quick access list is turned off by your administrator.",
+         AccessibleName("The quick access list is turned off by your administrator.")},
+        {IdOf(frmPath::lblVer), K::BoldLabel, {4680, 570, 645, 195}, "Version", AccessibleName("Version")},
+    };
+    return table;
+}
+
+frmPath::Control ControlOf(const ControlSpec& spec) {
+    if (spec.id == IDOK) return frmPath::cmdOk;
+    if (spec.id == IDCANCEL) return frmPath::cmdCancel;
+    return static_cast<frmPath::Control>(spec.id - kFirstId);
+}
+
+const ControlSpec& DesignOf(frmPath::Control control) {
+    for (const ControlSpec& d : Design())
+        if (d.id == IdOf(control)) return d;
+    return Design()[0];
+}
 
 struct Column {
     const char* title;
     int width;
 };
 constexpr Column kColumns[] = {{"Company Name", 2880}, {"Version", 720}, {"Data Path", 2880}};
-
-const ControlDesign& DesignOf(frmPath::Control control) {
-    for (const ControlDesign& d : kDesign)
-        if (d.id == control) return d;
-    return kDesign[0];
-}
-
-int IdOf(frmPath::Control control) {
-    if (control == frmPath::cmdOk) return IDOK;
-    if (control == frmPath::cmdCancel) return IDCANCEL;
-    return kFirstId + control;
-}
 
 std::string AddTooltip(bool inList) {
     return std::string("Click this button to ") + (inList ? "remove this company from" : "add this company to") +
@@ -167,24 +178,13 @@ frmPath::~frmPath() {
 }
 
 bool frmPath::Load(HWND owner) {
-    owner_ = owner;
-    icons_.Load();
-    lightYellow_.reset(::CreateSolidBrush(kLightYellow));
-    Register(kClassName, ::GetSysColorBrush(COLOR_BTNFACE), icons_.big.get(), icons_.little.get());
-    // Sizable, and placed where Windows puts a new window.
-    if (!Create(kClassName, "Sage Line 50 Data Path",
-                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN, 0,
-                CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner))
-        return false;
-    icons_.Apply(Hwnd());
-    dpi_ = WindowDpi(Hwnd());
-    CreateFonts();
+    if (!LoadFrame(kFrame, owner)) return false;
     CreateControls();
 
     const std::string version = env_.sage.version;
     if (!version.empty()) {
         ::SetWindowTextA(Hwnd(), (env_.sage.productName + " v" + version + " - " + kDialogTitle).c_str());
-        tooltips_.SetText(controls_[cmdAll], "Click this button to add all of your v" + version +
+        tooltips().SetText(controls_[cmdAll], "Click this button to add all of your v" + version +
                                                  " companies to the quick access company selection list");
     } else {
         ::SetWindowTextA(Hwnd(), kDialogTitle);
@@ -194,8 +194,8 @@ bool frmPath::Load(HWND owner) {
         ::EnableWindow(controls_[c], sageData);
         // A disabled button gets no mouse: the window shows its tip instead.
         if (!sageData) {
-            tooltips_.SetText(controls_[c], kNoSageTooltip);
-            tooltips_.AddArea(controls_[c], kNoSageTooltip);
+            tooltips().SetText(controls_[c], kNoSageTooltip);
+            tooltips().AddArea(controls_[c], kNoSageTooltip);
         }
     }
 
@@ -208,91 +208,35 @@ bool frmPath::Load(HWND owner) {
     const std::optional<std::string> listPolicy = MRegistry::PolicySetting(kNoQuickListKey);
     if (!showList_ && listPolicy && OptionTicked(*listPolicy)) {
         ::ShowWindow(controls_[lblListManaged], SW_SHOWNA);
-        tooltips_.AddArea(controls_[lblListManaged], kSetByAdministrator);
+        tooltips().AddArea(controls_[lblListManaged], kSetByAdministrator);
     }
     FillList();
     SetPath(get(kDataPathKey, ""));
     LockPathIfManaged();
 
-    SetClientSize(Hwnd(), Twips(kClientWidth, dpi_), Twips(showList_ ? kClientHeight : kClientHeightNoList, dpi_),
-                  dpi_);
+    const SIZE client = ClientSize();
+    SetClientSize(Hwnd(), client.cx, client.cy, Dpi());
     // Windows picks the place for the design's size, not for this one.
     KeepInWorkArea(Hwnd());
     Layout();
     return true;
 }
 
-void frmPath::CreateFonts() {
-    font_ = MakeFont(kFontFace, 8.25, false, dpi_);
-    boldFont_ = MakeFont(kFontFace, 8.25, true, dpi_);
-    cornerFont_ = MakeFont(kCornerFontFace, 8.25, false, dpi_);
+SIZE frmPath::ClientSize() const {
+    return SIZE{Twips(kClientWidth, Dpi()), Twips(showList_ ? kClientHeight : kClientHeightNoList, Dpi())};
 }
 
 void frmPath::CreateControls() {
-    HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    tooltips_.Create(Hwnd(), dpi_);
-    for (const ControlDesign& d : kDesign) {
-        const char* className = WC_STATICA;
-        DWORD style = WS_CHILD | WS_VISIBLE;
-        DWORD exStyle = 0;
-        HFONT font = font_.get();
-        switch (d.kind) {
-        case Kind::BoldLabel:
-            font = boldFont_.get();
-            style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-            break;
-        case Kind::Corner:
-            font = cornerFont_.get();
-            style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-            break;
-        case Kind::Label:
-            style = WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // shown when needed
-            break;
-        case Kind::Edit:
-            className = WC_EDITA;
-            style |= WS_TABSTOP | ES_AUTOHSCROLL;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        case Kind::ReadOnly:
-            className = WC_EDITA;
-            style |= ES_AUTOHSCROLL | ES_READONLY;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        case Kind::Button:
-        case Kind::CancelButton:
-            className = WC_BUTTONA;
-            style |= WS_TABSTOP | BS_PUSHBUTTON;
-            break;
-        case Kind::DefaultButton:
-            className = WC_BUTTONA;
-            style |= WS_TABSTOP | BS_DEFPUSHBUTTON;
-            break;
-        case Kind::List:
-            className = WC_LISTVIEWA;
-            style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        }
-        HWND control = ::CreateWindowExA(exStyle, className, d.caption, style, 0, 0, 0, 0, Hwnd(),
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(d.id))), instance, nullptr);
-        ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        controls_[d.id] = control;
-        if (d.tooltip) tooltips_.Add(control, d.tooltip);
-    }
-    tooltips_.Add(controls_[cmdAdd], AddTooltip(false));
-    // The text boxes and the list have no caption of their own: a screen
-    // reader hears the label that stands before each.
-    const struct {
-        Control control, label;
-    } labelled[] = {{txtPath, lblPath}, {txtCompany, lblCompany}, {txtVer, lblVer}, {lviMain, lblQAL}};
-    for (const auto& pair : labelled) SetAccessibleName(controls_[pair.control], DesignOf(pair.label).caption);
+    AddControls(Design());
+    for (const ControlSpec& d : Design()) controls_[ControlOf(d)] = ControlById(d.id);
+    tooltips().Add(controls_[cmdAdd], AddTooltip(false));
     HWND list = controls_[lviMain];
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         column.pszText = const_cast<char*>(kColumns[i].title);
-        column.cx = Twips(kColumns[i].width, dpi_);
+        column.cx = Twips(kColumns[i].width, Dpi());
         column.iSubItem = i;
         ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
@@ -301,66 +245,48 @@ void frmPath::CreateControls() {
 void frmPath::Layout() {
     RECT client{};
     ::GetClientRect(Hwnd(), &client);
-    const int width = static_cast<int>(std::lround(PixelsToTwips(client.right, dpi_)));
-    const int height = static_cast<int>(std::lround(PixelsToTwips(client.bottom, dpi_)));
+    const int width = static_cast<int>(std::lround(PixelsToTwips(client.right, Dpi())));
+    const int height = static_cast<int>(std::lround(PixelsToTwips(client.bottom, Dpi())));
     // The path box and the list take what the window grows by; the rest stays.
     const int dx = std::max(0, width - kClientWidth);
     const int dy = std::max(0, height - kClientHeight);
-    for (const ControlDesign& d : kDesign) {
-        int w = d.width, h = d.height, top = d.top, left = d.left;
-        if (d.id == txtPath) w += dx;
-        if (d.id == lviMain) {
+    for (const ControlSpec& d : Design()) {
+        const Control id = ControlOf(d);
+        int w = d.place.width, h = d.place.height, top = d.place.top, left = d.place.left;
+        if (id == txtPath) w += dx;
+        if (id == lviMain) {
             w += dx;
             h += dy;
         }
-        if (d.id == lblDvr) top = showList_ ? d.top + dy : std::max(1395, height - 240);
-        if (d.kind == Kind::BoldLabel || d.kind == Kind::Corner) {
+        if (id == lblDvr) top = showList_ ? d.place.top + dy : std::max(1395, height - 240);
+        if (d.kind == ControlKind::BoldLabel || d.kind == ControlKind::CornerMark) {
             // A font wider than the design's (other systems, other DPIs)
             // widens a label instead of cutting its text; "Version" then
             // moves left so that it still ends before its box.
-            w = std::max(w, TextTwips(d.id) + 30);
-            if (d.id == lblVer) left = std::min(d.left, DesignOf(txtVer).left - 30 - w);
+            w = std::max(w, TextTwips(id) + 30);
+            if (id == lblVer) left = std::min(d.place.left, DesignOf(txtVer).place.left - 30 - w);
         }
-        ::SetWindowPos(controls_[d.id], nullptr, Twips(left, dpi_), Twips(top, dpi_), Twips(w, dpi_),
-                       Twips(h, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        MovePlace(controls_[id], {left, top, w, h});
     }
     // The data path column takes the rest of the list's width.
     ::SendMessageA(controls_[lviMain], LVM_SETCOLUMNWIDTH, 2, LVSCW_AUTOSIZE_USEHEADER);
-    tooltips_.UpdateAreas();
+    tooltips().UpdateAreas();
 }
 
 int frmPath::TextTwips(Control control) const {
     HWND label = controls_[control];
     const std::string text = WindowText(label);
     const SelectedDc measure(label, reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0)));
-    return static_cast<int>(std::lround(PixelsToTwips(measure.TextExtent(text).cx, dpi_)));
+    return static_cast<int>(std::lround(PixelsToTwips(measure.TextExtent(text).cx, Dpi())));
 }
 
-void frmPath::OnDpiChanged(UINT dpi, const RECT* suggested) {
-    dpi_ = dpi;
-    CreateFonts();
-    for (const ControlDesign& d : kDesign) {
-        HFONT font = d.kind == Kind::BoldLabel ? boldFont_.get() : d.kind == Kind::Corner ? cornerFont_.get() : font_.get();
-        ::SendMessageA(controls_[d.id], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
+void frmPath::OnDpiRelayout() {
     for (int i = 0; i < 3; ++i)
-        ::SendMessageA(controls_[lviMain], LVM_SETCOLUMNWIDTH, i, Twips(kColumns[i].width, dpi_));
-    tooltips_.SetDpi(dpi_);
-    tooltips_.UpdateAreas();
-    if (suggested)
-        ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageA(controls_[lviMain], LVM_SETCOLUMNWIDTH, i, Twips(kColumns[i].width, Dpi()));
     Layout();
-    ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
-void frmPath::Show() {
-    if (!Hwnd()) return;
-    focus_.Start(controls_[txtPath]);
-    RunModal(Hwnd(), owner_);
-}
-
-void frmPath::Unload() { CloseModalWindow(Hwnd(), owner_); }
+void frmPath::Show() { ShowModal(controls_[txtPath]); }
 
 void frmPath::LockPathIfManaged() {
     // The administrator's company is shown and used, never changed here; the
@@ -370,7 +296,7 @@ void frmPath::LockPathIfManaged() {
     pathLocked_ = true;
     SetPath(CleanDataPath(*policy));
     ::SendMessageA(controls_[txtPath], EM_SETREADONLY, TRUE, 0);
-    tooltips_.Add(controls_[txtPath], kSetByAdministrator);
+    tooltips().Add(controls_[txtPath], kSetByAdministrator);
     for (Control c : {cmdPractice, cmdDemo, cmdLast, cmdBrowse}) ::EnableWindow(controls_[c], FALSE);
 }
 
@@ -432,8 +358,8 @@ LRESULT frmPath::OnListCustomDraw(NMLVCUSTOMDRAW& draw) const {
         ::SetBkMode(draw.nmcd.hdc, TRANSPARENT);
         ::SetTextColor(draw.nmcd.hdc, ::GetSysColor(fore));
         RECT text = cell;
-        text.left += Twips(90, dpi_);
-        text.right -= Twips(60, dpi_);
+        text.left += Twips(90, Dpi());
+        text.right -= Twips(60, Dpi());
         std::string path = list_[static_cast<std::size_t>(row)].path;
         ::DrawTextA(draw.nmcd.hdc, path.data(), static_cast<int>(path.size()), &text,
                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
@@ -458,7 +384,7 @@ void frmPath::ShowCompany() {
 
     const bool inList = FindInQuickList(list_, path).has_value();
     ::SetWindowTextA(controls_[cmdAdd], inList ? "Remove" : "Add");
-    tooltips_.SetText(controls_[cmdAdd], AddTooltip(inList));
+    tooltips().SetText(controls_[cmdAdd], AddTooltip(inList));
     ::EnableWindow(controls_[cmdAdd], inList || facts.isData);
 }
 
@@ -651,16 +577,6 @@ LRESULT frmPath::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kChooseRowMessage:
         lviMain_DblClick(static_cast<int>(wParam));
         return 0;
-    case WM_CTLCOLORSTATIC: {
-        HWND control = reinterpret_cast<HWND>(lParam);
-        if (control == controls_[txtCompany] || control == controls_[txtVer]) {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            ::SetBkColor(dc, ThemeColour(kLightYellow, COLOR_WINDOW));
-            ::SetTextColor(dc, ThemeColour(RGB(0, 0, 0), COLOR_WINDOWTEXT));
-            return reinterpret_cast<LRESULT>(ThemeBrush(lightYellow_.get(), COLOR_WINDOW));
-        }
-        break;
-    }
     case WM_SIZE:
         if (!controls_[lviMain]) break;
         Layout();
@@ -668,26 +584,35 @@ LRESULT frmPath::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
         // Never smaller than the design.
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        const SIZE outer = OuterSizeForClient(Hwnd(), Twips(kClientWidth, dpi_),
-                                              Twips(showList_ ? kClientHeight : kClientHeightNoList, dpi_), dpi_);
+        const SIZE client = ClientSize();
+        const SIZE outer = OuterSizeForClient(Hwnd(), client.cx, client.cy, Dpi());
         info->ptMinTrackSize = {outer.cx, outer.cy};
         if (!showList_) info->ptMaxTrackSize.y = outer.cy;
         return 0;
     }
-    case WM_ACTIVATE:
-        focus_.OnActivate(Hwnd(), wParam);
+    case kDpiChangedMessage: {
+        // The window keeps the size the user gave it, in inches: the system's
+        // suggestion, not the design's size.
+        DialogFrame::HandleMessage(message, wParam, lParam);
+        if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
+            ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
         return 0;
-    case kDpiChangedMessage:
-        OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-        return 0;
+    }
     case WM_CLOSE:
         cmdCancel_Click();
         return 0;
     default:
-        FollowThemeChange(Hwnd(), message, wParam);
         break;
     }
-    return BaseWindow::HandleMessage(message, wParam, lParam);
+    return DialogFrame::HandleMessage(message, wParam, lParam);
+}
+
+std::optional<DialogFrame::StaticColours> frmPath::ColoursOf(HWND control) const {
+    if (control == controls_[txtCompany] || control == controls_[txtVer])
+        return StaticColours{RGB(0, 0, 0), COLOR_WINDOWTEXT, kLightYellow, COLOR_WINDOW};
+    return std::nullopt;
 }
 
 std::optional<std::string> RunDataPathDialog(HWND owner) {

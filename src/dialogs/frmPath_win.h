@@ -13,7 +13,7 @@
 #include "sage/company_data_win.h"
 #include "sage/sage_detect_win.h"
 #include "ui/dialog_parts_win.h"
-#include "ui/window_win.h"
+#include "ui/dialog_frame_win.h"
 
 // What the company data path dialog takes from outside, so that a test can
 // stand in: the Sage found on this PC, where Get All looks, the company Sage
@@ -34,7 +34,7 @@ struct PathDialogEnvironment {
 // frmPath: the user chooses the Sage company whose data the maker's tools
 // work on. OK stores the path (global setting "DataPath") and the quick
 // access list; Cancel, Esc and the close box store nothing.
-class frmPath : public BaseWindow {
+class frmPath : public DialogFrame {
 public:
     enum Control {
         lblPath, txtPath, lblCompany, txtCompany, lblVer, txtVer, cmdAll, cmdAdd, cmdPractice, cmdDemo, cmdLast,
@@ -46,16 +46,14 @@ public:
 
     bool Load(HWND owner);
     void Show();  // modal until closed
-    void Unload();
 
     HWND ControlHwnd(Control control) const { return controls_[control]; }
     const std::vector<QuickAccessEntry>& QuickList() const { return list_; }
     // The path OK stored; nothing after Cancel.
     const std::optional<std::string>& Chosen() const { return chosen_; }
-    UINT Dpi() const { return dpi_; }
     // The path is the administrator's (a DataPath policy): shown, not changed.
     bool PathLocked() const { return pathLocked_; }
-    std::string TooltipOf(Control control) const { return tooltips_.Text(controls_[control]); }
+    std::string TooltipOf(Control control) const { return DialogFrame::TooltipOf(controls_[control]); }
 
     void SetPath(const std::string& path);
     void cmdAll_Click();
@@ -70,10 +68,12 @@ public:
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::optional<StaticColours> ColoursOf(HWND control) const override;
+    SIZE ClientSize() const override;
+    void OnDpiRelayout() override;
 
 private:
     void CreateControls();
-    void CreateFonts();
     void Layout();
     int TextTwips(Control control) const;
     void ShowCompany();
@@ -85,12 +85,9 @@ private:
     LRESULT OnListCustomDraw(NMLVCUSTOMDRAW& draw) const;
     void LockPathIfManaged();
     std::string CurrentPath() const;
-    void OnDpiChanged(UINT dpi, const RECT* suggested);
     LRESULT OnNotify(const NMHDR& header);
 
     PathDialogEnvironment env_;
-    HWND owner_ = nullptr;
-    UINT dpi_ = 96;
     std::array<HWND, ControlCount> controls_{};
     std::vector<QuickAccessEntry> list_;
     std::vector<QuickAccessEntry> storedList_;  // as loaded
@@ -99,13 +96,6 @@ private:
     bool showList_ = true;
     bool pathLocked_ = false;
     bool filling_ = false;  // the list is being filled: its selection changes are ours
-    Tooltips tooltips_;
-    FocusKeeper focus_;
-    unique_hfont font_;
-    unique_hfont boldFont_;
-    unique_hfont cornerFont_;
-    unique_hbrush lightYellow_;
-    ProgramIcons icons_;
 };
 
 // Shows the dialog modally, owned by owner; the path OK stored, or nothing.

@@ -1,16 +1,11 @@
 #include "dialogs/frmPleaseWait_win.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <string>
-
-#include "ui/colours_win.h"
+#include <vector>
 
 namespace {
 
-constexpr char kClassName[] = "QuorvanePleaseWait";
-constexpr char kFontFace[] = "Microsoft Sans Serif";
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr int kClientWidth = 4230;
@@ -18,6 +13,26 @@ constexpr int kClientHeight = 540;
 constexpr int kLabelHeight = 555;
 constexpr int kTextMargin = 120;  // twips left and right of a text wider than the design
 constexpr UINT_PTR kTimerId = 1;
+constexpr int kLabelId = 1;
+
+// A dialog frame without a caption; a tool window stays out of the task bar.
+constexpr FrameDesign kFrame{"QuorvanePleaseWait",
+                             "",
+                             WS_POPUP | WS_DLGFRAME,
+                             WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
+                             kClientWidth,
+                             kClientHeight,
+                             kYellow,
+                             COLOR_WINDOW,
+                             24};
+
+const std::vector<ControlSpec>& Controls() {
+    static const std::vector<ControlSpec> table{
+        {kLabelId, ControlKind::CentredBanner, {0, 0, kClientWidth, kLabelHeight}, ">> Please Wait <<",
+         AccessibleName(">> Please Wait <<")},
+    };
+    return table;
+}
 
 }  // namespace
 
@@ -26,20 +41,9 @@ frmPleaseWait::~frmPleaseWait() {
 }
 
 bool frmPleaseWait::Load(HWND owner) {
-    owner_ = owner;
-    icons_.Load();
-    yellow_.reset(::CreateSolidBrush(kYellow));
-    Register(kClassName, nullptr, icons_.big.get(), icons_.little.get());
-    // A dialog frame without a caption; a tool window stays out of the task bar.
-    if (!Create(kClassName, "", WS_POPUP | WS_DLGFRAME, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, 0, 0,
-                100, 100, owner))
-        return false;
-    dpi_ = WindowDpi(Hwnd());
-    font_ = MakeFont(kFontFace, 24, true, dpi_);
-    label_ = ::CreateWindowExA(0, WC_STATICA, ">> Please Wait <<",
-                               WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0, 0, 0, 0, Hwnd(),
-                               nullptr, ::GetModuleHandleA(nullptr), nullptr);
-    ::SendMessageA(label_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    if (!LoadFrame(kFrame, owner)) return false;
+    AddControls(Controls());
+    label_ = ControlById(kLabelId);
     Place();
     ::ShowWindow(Hwnd(), SW_SHOWNOACTIVATE);
     ::UpdateWindow(Hwnd());
@@ -50,21 +54,24 @@ bool frmPleaseWait::Load(HWND owner) {
 void frmPleaseWait::Place() {
     // Where the system's font is wider than the design's (Wine's stand-in
     // for MS Sans Serif is), the window grows to the text rather than cut it.
-    const SelectedDc measure(label_, font_.get());
+    const UINT dpi = Dpi();
+    const SelectedDc measure(label_, BannerFont());
     const SIZE extent = measure.TextExtent(WindowText(label_));
     const TEXTMETRICA metrics = measure.Metrics();
-    const int width = std::max(Twips(kClientWidth, dpi_), static_cast<int>(extent.cx) + 2 * Twips(kTextMargin, dpi_));
-    const int height = std::max(Twips(kClientHeight, dpi_), static_cast<int>(metrics.tmHeight));
-    ::SetWindowPos(label_, nullptr, 0, 0, width, std::max(height, Twips(kLabelHeight, dpi_)),
+    const int width = std::max(Twips(kClientWidth, dpi), static_cast<int>(extent.cx) + 2 * Twips(kTextMargin, dpi));
+    const int height = std::max(Twips(kClientHeight, dpi), static_cast<int>(metrics.tmHeight));
+    ::SetWindowPos(label_, nullptr, 0, 0, width, std::max(height, Twips(kLabelHeight, dpi)),
                    SWP_NOZORDER | SWP_NOACTIVATE);
 
+    // Centred on the whole screen, not its work area: the notice stands for
+    // the program, wherever its windows are.
     MONITORINFO monitor{sizeof(monitor)};
-    ::GetMonitorInfoA(::MonitorFromWindow(owner_ ? owner_ : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    ::GetMonitorInfoA(::MonitorFromWindow(Owner() ? Owner() : Hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& screen = monitor.rcMonitor;
-    const SIZE outer = OuterSizeForClient(Hwnd(), width, height, dpi_);
+    const SIZE outer = OuterSizeForClient(Hwnd(), width, height, dpi);
     const POINT corner{screen.left + (screen.right - screen.left - outer.cx) / 2,
                        screen.top + (screen.bottom - screen.top - outer.cy) / 2};
-    SetClientSize(Hwnd(), width, height, dpi_, &corner);
+    SetClientSize(Hwnd(), width, height, dpi, &corner);
 }
 
 void frmPleaseWait::LetMessagesRun() {
@@ -84,20 +91,13 @@ void frmPleaseWait::Unload() {
     ::DestroyWindow(Hwnd());
 }
 
+std::optional<DialogFrame::StaticColours> frmPleaseWait::ColoursOf(HWND control) const {
+    if (control == label_) return StaticColours{kBlue, COLOR_WINDOWTEXT};
+    return std::nullopt;
+}
+
 LRESULT frmPleaseWait::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ERASEBKGND: {
-        RECT r{};
-        ::GetClientRect(Hwnd(), &r);
-        ::FillRect(reinterpret_cast<HDC>(wParam), &r, ThemeBrush(yellow_.get(), COLOR_WINDOW));
-        return 1;
-    }
-    case WM_CTLCOLORSTATIC: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetTextColor(dc, ThemeColour(kBlue, COLOR_WINDOWTEXT));
-        ::SetBkColor(dc, ThemeColour(kYellow, COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(ThemeBrush(yellow_.get(), COLOR_WINDOW));
-    }
     case WM_TIMER:
         if (wParam == kTimerId) {
             ::SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -106,17 +106,10 @@ LRESULT frmPleaseWait::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
-    case kDpiChangedMessage: {  // the notice keeps its size in inches
-        dpi_ = HIWORD(wParam);
-        font_ = MakeFont(kFontFace, 24, true, dpi_);
-        ::SendMessageA(label_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
-        Place();
-        return 0;
-    }
     default:
         break;
     }
-    return BaseWindow::HandleMessage(message, wParam, lParam);
+    return DialogFrame::HandleMessage(message, wParam, lParam);
 }
 
 PleaseWait::PleaseWait(HWND owner) { window_.Load(owner); }

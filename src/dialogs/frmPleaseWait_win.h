@@ -1,9 +1,9 @@
 #pragma once
 #include <windows.h>
 
-#include "common/handles_win.h"
-#include "ui/dialog_parts_win.h"
-#include "ui/window_win.h"
+#include <optional>
+
+#include "ui/dialog_frame_win.h"
 
 // The yellow ">> Please Wait <<" notice, without a title bar, centred on the
 // screen, shown while a step on the user-interface thread may take more than
@@ -16,7 +16,7 @@
 // back on top of the top-most band and repaints, so that a window that came
 // up over it (the menu itself is top-most) does not hide it for the rest of
 // the step.
-class frmPleaseWait : public BaseWindow {
+class frmPleaseWait : public DialogFrame {
 public:
     static constexpr UINT kTimerInterval = 3000;
 
@@ -32,20 +32,16 @@ public:
     void LetMessagesRun();
 
     HWND lblText() const { return label_; }
-    UINT Dpi() const { return dpi_; }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::optional<StaticColours> ColoursOf(HWND control) const override;
+    void OnDpiRelayout() override { Place(); }
 
 private:
     void Place();
 
-    HWND owner_ = nullptr;
     HWND label_ = nullptr;
-    UINT dpi_ = 96;
-    unique_hfont font_;
-    unique_hbrush yellow_;
-    ProgramIcons icons_;
 };
 
 // The notice for the life of the object: open it at the start of a long step.

@@ -23,6 +23,7 @@
 #include "resources/resource.h"
 #include "settings/settings.h"
 #include "ui/colours_win.h"
+#include "ui/dialog_frame_win.h"
 
 namespace {
 
@@ -620,35 +621,11 @@ void frmMain::OnDpiChanged(UINT dpi, const RECT* suggested) {
 }
 
 void frmMain::DrawPicture(const DRAWITEMSTRUCT& item) {
-    const RECT& r = item.rcItem;
-    ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOW));
     int control = -1;
     for (int i = 0; i < ControlCount; ++i)
         if (controls_[i] == item.hwndItem) control = i;
-    if (control < 0 || !pictures_[control]) return;
-    BITMAP bm{};
-    ::GetObjectA(pictures_[control].get(), sizeof(bm), &bm);
-    HDC memory = ::CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = ::SelectObject(memory, pictures_[control].get());
-    // Pictures keep their own size when it fits (crisp), else scale down
-    // smoothly; they are centred in their box.
-    const int boxW = r.right - r.left, boxH = r.bottom - r.top;
-    int w = bm.bmWidth, h = bm.bmHeight;
-    if (w > boxW || h > boxH) {
-        const double scale = std::min(static_cast<double>(boxW) / w, static_cast<double>(boxH) / h);
-        w = static_cast<int>(w * scale + 0.5);
-        h = static_cast<int>(h * scale + 0.5);
-    }
-    const int x = r.left + (boxW - w) / 2, y = r.top + (boxH - h) / 2;
-    if (w == bm.bmWidth && h == bm.bmHeight) {
-        ::BitBlt(item.hDC, x, y, w, h, memory, 0, 0, SRCCOPY);
-    } else {
-        ::SetStretchBltMode(item.hDC, HALFTONE);
-        ::SetBrushOrgEx(item.hDC, 0, 0, nullptr);
-        ::StretchBlt(item.hDC, x, y, w, h, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-    }
-    ::SelectObject(memory, old);
-    ::DeleteDC(memory);
+    ::DrawPicture(item.hDC, item.rcItem, control < 0 ? nullptr : pictures_[control].get(),
+                  ::GetSysColorBrush(COLOR_WINDOW), PictureFit::Centre);
 }
 
 LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
