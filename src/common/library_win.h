@@ -22,10 +22,13 @@ ReadStatus ReadTextFileEx(const std::string& path, std::string& text, std::uint6
 // The file's whole text, or empty when it is missing or unreadable.
 std::string ReadTextFile(const std::string& path);
 
-// Replaces the file's content with exactly text, atomically: a temporary file
-// in the same folder is written, flushed and put in the target's place with
-// ReplaceFile, so the target keeps its permissions, owner, attributes and
-// streams. When no temporary file can be made there, or the target may be
+// Replaces the file's content with exactly text, atomically, through one
+// checked handle (CheckedTextFile): a temporary file made new in the same
+// folder with the target's access list (and owner where permitted) is
+// written, flushed, given the target's attributes and renamed over it, so
+// that the target holds the old bytes or the new ones at every moment. A link,
+// hard link or a path that leads elsewhere is never written. A missing file
+// is made the same way. When no temporary file can be made there, or the target may be
 // written but not replaced (access denied), and the target is writable, it is
 // written in place instead (one write, flushed, read back and compared; the
 // old bytes are put back if they do not compare). On
