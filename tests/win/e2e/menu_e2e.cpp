@@ -49,25 +49,6 @@ private:
     void* address_ = nullptr;
 };
 
-std::vector<std::string> ReadRows(HANDLE process, HWND list) {
-    std::vector<std::string> rows;
-    const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    RemoteBuffer remote(process, sizeof(LVITEMA) + 512);
-    for (int i = 0; i < count; ++i) {
-        LVITEMA item{};
-        item.iSubItem = 0;
-        item.cchTextMax = 512;
-        item.pszText = remote.Address() + sizeof(LVITEMA);
-        remote.Write(0, &item, sizeof(item));
-        const auto length = ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i),
-                                           reinterpret_cast<LPARAM>(remote.Address()));
-        std::string text(static_cast<std::size_t>(length), '\0');
-        remote.Read(sizeof(LVITEMA), text.data(), text.size());
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 RECT RowRect(HANDLE process, HWND list, int row) {
     RemoteBuffer remote(process, sizeof(RECT));
     RECT rect{LVIR_LABEL, 0, 0, 0};
@@ -205,7 +186,7 @@ void NumericPinStillOpensTheMenu(const std::string& root) {
         Check(started.menu != nullptr, std::string(c.name) + ": the menu appeared");
         if (started.menu) {
             HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
-            Check(ReadRows(started.process, list).size() == 2, "with its tools");
+            Check(e2e::ListRows(started.process, list).size() == 2, "with its tools");
             // The pin shown is the one that pins: the menu is unpinned.
             Check(::IsWindowVisible(::GetDlgItem(started.menu, 101)) && !::IsWindowVisible(::GetDlgItem(started.menu, 100)),
                   "unpinned");
@@ -235,7 +216,7 @@ void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::stri
         return;
     }
     HWND list = ::FindWindowExA(first.menu, nullptr, WC_LISTVIEWA, nullptr);
-    Check(ReadRows(first.process, list).size() == 2, "with two tools");
+    Check(e2e::ListRows(first.process, list).size() == 2, "with two tools");
     WriteAll(ini, "[SFWADDINS]\r\nAddin1=Pelto Stock Importer," + root +
                       "\\Tools\\StockImporter,s.bmp,StockImporter.exe,-stock,VAT,a16.bmp\r\n");
 
@@ -245,7 +226,7 @@ void ASecondStartHandsOverToTheOpenMenu(const std::string& root, const std::stri
     std::size_t rows = 0;
     for (int i = 0; i < 50 && rows != 1; ++i) {
         ::Sleep(100);
-        rows = ReadRows(first.process, list).size();
+        rows = e2e::ListRows(first.process, list).size();
     }
     Check(rows == 1, "the open menu read its list again: " + std::to_string(rows) + " row(s)");
     int menus = 0;
@@ -406,7 +387,7 @@ void WhatTheUserIsTold(const std::string& root, const std::string& ini) {
     Check(started.menu != nullptr, "a menu without any SAGE.INI");
     if (started.menu) {
         HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
-        const std::vector<std::string> rows = ReadRows(started.process, list);
+        const std::vector<std::string> rows = e2e::ListRows(started.process, list);
         Check(rows == std::vector<std::string>{"Sage 50 Accounts was not found on this computer"},
               "the list says that Sage was not found: " + (rows.empty() ? std::string("<empty>") : rows[0]));
         ::PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
@@ -427,7 +408,7 @@ void WhatTheUserIsTold(const std::string& root, const std::string& ini) {
     Check(started.menu != nullptr, "a menu with a tool whose program is missing");
     if (started.menu) {
         HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
-        const std::vector<std::string> rows = ReadRows(started.process, list);
+        const std::vector<std::string> rows = e2e::ListRows(started.process, list);
         Check(rows.size() == 2, "both tools are listed");
         const RECT row = RowRect(started.process, list, 1);
         POINT point{row.left + 10, (row.top + row.bottom) / 2};
@@ -537,7 +518,7 @@ int main(int argc, char** argv) {
         }
         Check(topMost, "the menu is top-most");
         HWND list = ::FindWindowExA(menu, nullptr, WC_LISTVIEWA, nullptr);
-        const std::vector<std::string> rows = ReadRows(info.hProcess, list);
+        const std::vector<std::string> rows = e2e::ListRows(info.hProcess, list);
         Check(rows == std::vector<std::string>{"Stock Importer - import stock records from CSV",
                                                "Batch Invoicer - print and e-mail invoices in bulk"},
               "rows read from outside: " + std::to_string(rows.size()));
