@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "menu/addin_section.h"
+#include "sage/addin_section.h"
 #include "menu/tool_list.h"
 #include "menu/version_block.h"
 

@@ -18,7 +18,7 @@
 #include "dialogs/frmHelp_win.h"
 #include "dialogs/frmPath_win.h"
 #include "menu/frmMain_win.h"
-#include "menu/sage_ini_win.h"
+#include "sage/sage_ini_win.h"
 #include "menu/sage_registration_win.h"
 #include "resources/version.h"
 #include "settings/registry_win.h"

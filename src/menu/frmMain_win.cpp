@@ -17,7 +17,7 @@
 #include "dialogs/frmGetRss_win.h"
 #include "dialogs/frmPleaseWait_win.h"
 #include "menu/menu_layout.h"
-#include "menu/sage_ini_win.h"
+#include "sage/sage_ini_win.h"
 #include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"
 #include "resources/resource.h"
@@ -265,13 +265,13 @@ void frmMain::BuildToolList(bool refresh, PleaseWait* wait) {
                 std::max(widestText, static_cast<int>(std::lround(PixelsToTwips(measure.TextExtent(item.description).cx, dpi_))));
             row.iItem = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
             row.pszText = const_cast<char*>(item.description.c_str());
-            row.iImage = item.record.empty() ? I_IMAGENONE : 0;
+            row.iImage = item.record.text.empty() ? I_IMAGENONE : 0;
             ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
-            if (item.record.empty()) continue;
+            if (item.record.text.empty()) continue;
             records_.push_back(item.record);
             // Looked at once per build: a tool uninstalled without Sage
             // being told stays listed, and its tip says why it cannot start.
-            const std::string program = ToolProgramPath(item.record);
+            const std::string program = item.record.ProgramPath();
             missingPrograms_.push_back(FileExists(program) ? std::string() : program);
         }
         ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
@@ -375,14 +375,6 @@ void frmMain::ListPointerMoved(LPARAM position) {
         tooltips_.Refresh();
     }
 }
-
-std::string frmMain::ToolFolder(const std::string& record) {
-    std::string folder = TrimSpaces(GetField(record, 2, ","));
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    return folder;
-}
-
-std::string frmMain::ToolProgramPath(const std::string& record) { return ToolFolder(record) + GetField(record, 4, ","); }
 
 // A second start of the menu hands over to this one: the list is read again
 // from SAGE.INI and the menu comes to the front.
@@ -561,8 +553,8 @@ void frmMain::ItemClick(int item) {
     if (!launchArmed_ || Shared().MenuBusy || closing_) return;
     launchArmed_ = false;
     if (item < 0 || static_cast<std::size_t>(item) >= records_.size()) return;
-    const std::string& record = records_[static_cast<std::size_t>(item)];
-    RunProgram(ToolProgramPath(record), GetField(record, 5, ","), ToolFolder(record));
+    const AddinRecord& record = records_[static_cast<std::size_t>(item)];
+    RunProgram(record.ProgramPath(), record.arguments, record.StartFolder());
     // Closing is posted: the list view is still inside its own click handling.
     if (!Pinned()) {
         closing_ = true;

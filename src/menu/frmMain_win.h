@@ -10,6 +10,7 @@
 #include "ui/window_win.h"
 #include "ui/dialog_parts_win.h"
 #include "menu/menu_commands.h"
+#include "sage/addin_record.h"
 
 // The menu's window class: one menu per logon, found by it.
 inline constexpr char kMenuClassName[] = "QuorvaneMenu";
@@ -85,10 +86,6 @@ private:
     static RECT WorkArea(HWND window);
     void OnListTip(NMTTDISPINFOA& info);
     void ListPointerMoved(LPARAM position);
-    // Where a tool record's program starts: its folder (trimmed, with a
-    // trailing backslash) and the program file in it.
-    static std::string ToolFolder(const std::string& record);
-    static std::string ToolProgramPath(const std::string& record);
     int MeasureTwips(const std::string& text, HFONT font) const;
 
     void SetTitle(const char* caption);
@@ -109,7 +106,7 @@ private:
 
     std::array<HWND, ControlCount> controls_{};
     std::array<RECT, ControlCount> twips_{};
-    std::vector<std::string> records_;  // the tool record of each list row, in row order
+    std::vector<AddinRecord> records_;  // the tool record of each list row, in row order
     std::string listTip_;  // the text the list's tip shows now
     int tipRow_ = -1;
     std::vector<std::string> missingPrograms_;  // per row: its program file when that is missing, else empty

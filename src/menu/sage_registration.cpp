@@ -1,6 +1,6 @@
 #include "menu/sage_registration.h"
 
-#include "menu/addin_section.h"
+#include "sage/addin_section.h"
 
 namespace {
 

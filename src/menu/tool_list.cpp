@@ -6,7 +6,7 @@
 
 #include "common/library.h"
 #include "common/log.h"
-#include "menu/addin_section.h"
+#include "sage/addin_section.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ std::string ReadableText(std::string_view bytes, TextKind kind, const AnsiFromUt
     return ansiFromUtf16 ? ansiFromUtf16(units) : AsciiFromUtf16(units);
 }
 
-std::string Describe(const std::string& record, bool refresh, DescriptionSource& source) {
-    const std::string name = GetField(record, 1, ",");
-    const std::string program = GetField(record, 4, ",");
+std::string Describe(const AddinRecord& record, bool refresh, DescriptionSource& source) {
+    const std::string& name = record.name;
+    const std::string& program = record.program;
     const std::string key = UpperAscii(program);
     // The cache shares its section with the program's own settings: a
     // program field such as "UpdateHost" must never read or write one.
@@ -57,7 +57,7 @@ std::string Describe(const std::string& record, bool refresh, DescriptionSource&
     if (description.empty() || refresh) {
         // A program file that has gone or lost its comments keeps the
         // description cached for it.
-        std::string comments = OrEmpty([&] { return source.ProgramComments(AddBackslash(GetField(record, 2, ",")) + program); });
+        std::string comments = OrEmpty([&] { return source.ProgramComments(record.ProgramPath()); });
         if (!comments.empty()) {
             if (cacheable) OrEmpty([&] {
                 source.StoreDescription(key, comments);
@@ -132,9 +132,9 @@ ToolList BuildToolListData(const ToolListInput& input, DescriptionSource& source
         return result;
     }
     result.scanned = true;
-    for (const AddinLine& line : section.lines)
-        if (line.listed) result.items.push_back({Describe(line.record, input.refresh, source), line.record});
-        else result.notListed.push_back(GetField(line.record, 1, ","));
+    for (const AddinRecord& record : section.records)
+        if (record.IsMakersTool()) result.items.push_back({Describe(record, input.refresh, source), record});
+        else result.notListed.push_back(record.name);
 
     if (rewritable) {
         result.newText = WriteAddinSection(section, input.programFolder);

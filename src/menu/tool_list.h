@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sage/addin_record.h"
+
 // Everything of building the menu's tool list that needs no window: which
 // tools SAGE.INI names, what each row says, and what goes back into the file.
 
@@ -13,7 +15,8 @@
 class DescriptionSource {
 public:
     virtual ~DescriptionSource() = default;
-    // The cached description for key (field 4 in upper case), empty if none.
+    // The cached description for key (the program file name in upper case),
+    // empty if none.
     virtual std::string CachedDescription(const std::string& key) = 0;
     virtual void StoreDescription(const std::string& key, const std::string& description) = 0;
     // The comments text of the program file at path, empty if none.
@@ -41,7 +44,7 @@ struct ToolListInput {
 
 struct ToolListItem {
     std::string description;  // the row's text
-    std::string record;       // the tool record, unchanged: the row's tag
+    AddinRecord record;       // the tool record, its text unchanged: the row's tag
 };
 
 // Why nothing, or something, is to be written back.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/library.h"
+#include "sage/sage_detect.h"
 
 namespace {
 
@@ -193,14 +194,8 @@ std::string DataVersionFromPath(const std::string& path) {
     // says nothing about the release that wrote the data.
     for (std::size_t i = 2; i + 1 < parts.size(); ++i) {
         const std::string& part = parts[i];
-        if (part.size() != 4 || LowerAscii(parts[i - 1]) != "accounts" || LowerAscii(parts[i - 2]) != "sage") continue;
-        int year = 0;
-        bool digits = true;
-        for (const char c : part) {
-            if (c < '0' || c > '9') digits = false;
-            else year = year * 10 + (c - '0');
-        }
-        if (digits && year >= 2006 && year <= 2099) return std::to_string(year - 1994);
+        if (LowerAscii(parts[i - 1]) != "accounts" || LowerAscii(parts[i - 2]) != "sage") continue;
+        if (std::string release = SageReleaseOfYearFolder(part); !release.empty()) return release;
     }
     return {};
 }

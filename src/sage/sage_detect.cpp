@@ -4,41 +4,43 @@
 
 #include "common/library.h"
 #include "settings/registry_query.h"
-#include "settings/sdo_engine.h"
+#include "sage/sdo_engine.h"
 
 using namespace MRegistry;
 
-const std::vector<SageRelease>& SageReleasesNewestFirst() {
-    static const std::vector<SageRelease> releases = [] {
-        std::vector<SageRelease> list;
-        for (int version = 27; version >= 12; --version) {
-            list.push_back({std::to_string(version), false});
-            if (version == 14 || version == 15) list.push_back({std::to_string(version), true});
-        }
-        return list;
-    }();
-    return releases;
+namespace {
+
+// Release 12 was Sage's 2006 release, and each year has brought the next.
+constexpr int kYearOfReleaseZero = 1994;
+
+// The number a text of one to four digits stands for; -1 for anything else.
+int SmallNumber(const std::string& text) {
+    if (text.empty() || text.size() > 4) return -1;
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
 }
+
+}  // namespace
 
 std::string SageProductName(const SageRelease& release) {
     if (release.instant) return "Sage Instant Accounts";
-    int number = 0;
-    for (const char c : release.version) {
-        if (c < '0' || c > '9') return "Sage 50 Accounts";
-        number = number * 10 + (c - '0');
-    }
+    const int number = SmallNumber(release.version);
     // Sage sold releases 24 to 27 under the 50cloud name.
     return number >= 24 && number <= 27 ? "Sage 50cloud Accounts" : "Sage 50 Accounts";
 }
 
 std::string SageYearFolder(const std::string& version) {
-    int number = 0;
-    if (version.empty() || version.size() > 3) return {};
-    for (const char c : version) {
-        if (c < '0' || c > '9') return {};
-        number = number * 10 + (c - '0');
-    }
-    return std::to_string(1994 + number);
+    const int release = version.size() <= 3 ? SmallNumber(version) : -1;
+    return release < 0 ? std::string() : std::to_string(kYearOfReleaseZero + release);
+}
+
+std::string SageReleaseOfYearFolder(const std::string& year) {
+    const int number = year.size() == 4 ? SmallNumber(year) : -1;
+    return number >= kYearOfReleaseZero + 12 && number <= 2099 ? std::to_string(number - kYearOfReleaseZero) : std::string();
 }
 
 namespace {
@@ -107,7 +109,7 @@ std::vector<SdoEngine> FindSdoEngines(IRegistry& registry, const std::function<b
         engine->fileMissing = !fileExists || !fileExists(engine->serverPath);
         engines.push_back(std::move(*engine));
     }
-    for (const SageRelease& release : SageReleasesNewestFirst()) {
+    for (const SageRelease& release : SdoEngineClassReleases()) {
         SdoEngine engine;
         engine.release = release;
         engine.folder = GetSdoEngineFolder(registry, release.version, release.instant ? "I" : "");

@@ -4,21 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "sage/sdo_engine.h"
 #include "settings/registry_api.h"
 
 // Which Sage releases have their SDO engine registered on this computer, and
 // what the About dialog says about them.
-
-// A release the SDO engine class table knows.
-struct SageRelease {
-    std::string version;  // "27"
-    bool instant = false; // Sage Instant, where the release has a class of its own
-};
-
-// Every release with a class of its own in the SDO engine class table, newest
-// first. Releases from 16 on share their class with Instant, so they appear
-// once, as the plain release.
-const std::vector<SageRelease>& SageReleasesNewestFirst();
 
 // Releases after the table (2022 on) are found by the programmatic identifier
 // their engine registers, "SDOEngine.<release>", which names the class.
@@ -31,8 +21,11 @@ std::string SdoEngineProgId(const std::string& version);
 // The product's name as Sage called it in that release.
 std::string SageProductName(const SageRelease& release);
 
-// The year folder Sage gives that release's data ("2021" for 27).
+// The year folder Sage gives that release's data ("2021" for 27), and back:
+// the release whose data a year folder holds ("27" for "2021"). Empty where
+// the text is no release, or no year Sage has used for one.
 std::string SageYearFolder(const std::string& version);
+std::string SageReleaseOfYearFolder(const std::string& year);
 
 // An SDO engine found registered.
 struct SdoEngine {

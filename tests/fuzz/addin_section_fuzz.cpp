@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/library.h"
-#include "menu/addin_section.h"
+#include "sage/addin_section.h"
 
 namespace {
 
@@ -107,14 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (number == 1) {
             Check(record == OwnAddinRecord(folder));
         } else {
-            Check(kept < section.lines.size() && record == section.lines[kept].record);
+            Check(kept < section.records.size() && record == section.records[kept].text);
             Check(record.find_first_of("\r\n") == std::string_view::npos);
             ++kept;
         }
         ++number;
         body.remove_prefix(end + 2);
     }
-    Check(kept == section.lines.size());
+    Check(kept == section.records.size());
 
     const auto again = RewriteAddinSection(rewritten, folder);
     Check(again && *again == rewritten);
@@ -126,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(removed->size() >= section.head.size() + section.tail.size());
     Check(removed->compare(removed->size() - section.tail.size(), section.tail.size(), section.tail) == 0);
     const AddinSection left = ReadAddinSection(*removed);
-    Check(left.lines.size() == section.lines.size());
-    for (std::size_t i = 0; i < left.lines.size(); ++i) Check(left.lines[i].record == section.lines[i].record);
+    Check(left.records.size() == section.records.size());
+    for (std::size_t i = 0; i < left.records.size(); ++i) Check(left.records[i].text == section.records[i].text);
     const auto registered = RewriteAddinSection(*removed, folder);
     Check(registered && *registered == rewritten);
     Check(RemoveOwnAddinEntries(*registered) == removed);

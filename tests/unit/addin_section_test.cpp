@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "menu/addin_section.h"
+#include "sage/addin_section.h"
 
 namespace {
 
@@ -126,6 +126,47 @@ TEST(OwnAddinRecord, NamesTheProgramFolderWithoutTrailingBackslash) {
     for (const auto& c : cases) EXPECT_EQ(OwnAddinRecord(c.folder), c.expected) << c.folder;
 }
 
+TEST(AddinRecord, NamesEveryFieldAndMissingOnesAreEmpty) {
+    const AddinRecord full = AddinRecord::Parse("Bank Feed, C:\\Pelto ,b.bmp,Bank.exe, -x ,VAT,a16.bmp,extra");
+    EXPECT_EQ(full.text, "Bank Feed, C:\\Pelto ,b.bmp,Bank.exe, -x ,VAT,a16.bmp,extra");
+    EXPECT_EQ(full.name, "Bank Feed");
+    EXPECT_EQ(full.folder, " C:\\Pelto ") << "as written";
+    EXPECT_EQ(full.bitmap, "b.bmp");
+    EXPECT_EQ(full.program, "Bank.exe");
+    EXPECT_EQ(full.arguments, " -x ") << "arguments are passed as written";
+    EXPECT_EQ(full.word, "VAT");
+    EXPECT_EQ(full.smallBitmap, "a16.bmp");
+
+    const AddinRecord short_ = AddinRecord::Parse("Only,C:\\T");
+    EXPECT_EQ(short_.folder, "C:\\T");
+    EXPECT_EQ(short_.program, "");
+    EXPECT_EQ(short_.smallBitmap, "");
+    EXPECT_FALSE(short_.IsMakersTool());
+}
+
+// The launch and the list's description both use these: the file described
+// is the file started.
+TEST(AddinRecord, StartFolderAndProgramPathFollowTheLaunchRule) {
+    struct Case {
+        const char* folder;
+        const char* start;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"C:\\Tools", "C:\\Tools\\", "C:\\Tools\\T.exe"},
+        {"C:\\Tools\\", "C:\\Tools\\", "C:\\Tools\\T.exe"},
+        {"  C:\\Tools  ", "C:\\Tools\\", "C:\\Tools\\T.exe"},
+        {"", "", "T.exe"},
+        {"   ", "", "T.exe"},
+        {"\\\\srv\\tools", "\\\\srv\\tools\\", "\\\\srv\\tools\\T.exe"},
+    };
+    for (const auto& c : cases) {
+        const AddinRecord record = AddinRecord::Parse(std::string("Tool,") + c.folder + ",t.bmp,T.exe,-a,VAT,a16.bmp");
+        EXPECT_EQ(record.StartFolder(), c.start) << '[' << c.folder << ']';
+        EXPECT_EQ(record.ProgramPath(), c.program) << '[' << c.folder << ']';
+    }
+}
+
 TEST(ReadAddinSection, MarksTheMakersToolsAndKeepsHeadAndTail) {
     const std::string text = "; top\r\n[SFWAddIns]\r\nAddin1=" + kOther + "\r\nAddin2=" + kTool +
                              "\r\nAddin3=Upper,C:\\U,u.bmp,U.exe,,VAT,A16.BMP\r\nAddin4=Spaced,C:\\S,s,S.exe,,VAT, a16.bmp\r\n"
@@ -135,12 +176,12 @@ TEST(ReadAddinSection, MarksTheMakersToolsAndKeepsHeadAndTail) {
     EXPECT_EQ(section.tail, "[Next]\r\n");
     EXPECT_FALSE(section.headerAdded);
     EXPECT_EQ(section.lineCount, 7u);
-    ASSERT_EQ(section.lines.size(), 4u);
-    EXPECT_FALSE(section.lines[0].listed);
-    EXPECT_TRUE(section.lines[1].listed);
-    EXPECT_EQ(section.lines[1].record, kTool);
-    EXPECT_TRUE(section.lines[2].listed) << "field 7 in any letter case";
-    EXPECT_FALSE(section.lines[3].listed) << "fields are not trimmed";
+    ASSERT_EQ(section.records.size(), 4u);
+    EXPECT_FALSE(section.records[0].IsMakersTool());
+    EXPECT_TRUE(section.records[1].IsMakersTool());
+    EXPECT_EQ(section.records[1].text, kTool);
+    EXPECT_TRUE(section.records[2].IsMakersTool()) << "field 7 in any letter case";
+    EXPECT_FALSE(section.records[3].IsMakersTool()) << "fields are not trimmed";
 }
 
 TEST(RewriteAddinSection, NumbersPastSixteenBitsWithoutGaps) {

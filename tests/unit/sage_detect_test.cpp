@@ -32,7 +32,7 @@ const std::string kClsid32 = "{0B5C32A1-7D3E-4F60-9A12-3C4D5E6F7032}";
 const auto kAllFilesExist = [](const std::string&) { return true; };
 
 TEST(SageReleases, AreNewestFirstWithTheInstantClassesOfTheirOwn) {
-    const auto& releases = SageReleasesNewestFirst();
+    const auto& releases = MRegistry::SdoEngineClassReleases();
     ASSERT_EQ(releases.size(), 18u);  // one per class of the engine table
     EXPECT_EQ(releases.front().version, "27");
     EXPECT_EQ(releases.back().version, "12");
@@ -40,6 +40,17 @@ TEST(SageReleases, AreNewestFirstWithTheInstantClassesOfTheirOwn) {
     for (const auto& r : releases)
         if (r.instant) instant.insert(r.version);
     EXPECT_EQ(instant, (std::set<std::string>{"14", "15"}));
+    // Within a release the plain class comes first: it is the one in use
+    // when both are registered.
+    for (std::size_t i = 1; i < releases.size(); ++i)
+        if (releases[i].version == releases[i - 1].version) {
+            EXPECT_FALSE(releases[i - 1].instant) << releases[i].version;
+            EXPECT_TRUE(releases[i].instant) << releases[i].version;
+        }
+    // Each release leads back to its class in the same table.
+    for (const auto& r : releases)
+        EXPECT_NE(MRegistry::SdoEngineClassKey(MRegistry::SdoVersionKey(r.version, r.instant ? "I" : "")), "")
+            << r.version << (r.instant ? "I" : "");
 }
 
 TEST(SageProductName, FollowsTheRelease) {
@@ -56,6 +67,21 @@ TEST(SageProductName, FollowsTheRelease) {
     EXPECT_EQ(SageYearFolder("12"), "2006");
     EXPECT_EQ(SageYearFolder(""), "");
     EXPECT_EQ(SageYearFolder("2x"), "");
+    EXPECT_EQ(SageYearFolder("1000"), "");
+}
+
+TEST(SageReleaseOfYearFolder, UndoesTheYearRuleForYearsSageUsed) {
+    struct Case {
+        const char* year;
+        const char* release;
+    };
+    const Case cases[] = {
+        {"2021", "27"}, {"2022", "28"}, {"2026", "32"}, {"2006", "12"}, {"2005", ""}, {"2099", "105"},
+        {"2100", ""},   {"021", ""},    {"20211", ""},  {"20x1", ""},   {"", ""},     {" 2021", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SageReleaseOfYearFolder(c.year), c.release) << '[' << c.year << ']';
+    for (const char* release : {"12", "27", "28", "32"})
+        EXPECT_EQ(SageReleaseOfYearFolder(SageYearFolder(release)), release);
 }
 
 TEST(FindSdoEngines, NothingRegisteredFindsNothingAndSaysNotDetected) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "menu/addin_section.h"
+#include "sage/addin_section.h"
 #include "menu/sage_registration.h"
 
 namespace {

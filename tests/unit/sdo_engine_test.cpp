@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/registry_memory.h"
-#include "settings/sdo_engine.h"
+#include "sage/sdo_engine.h"
 
 namespace {
 

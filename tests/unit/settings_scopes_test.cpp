@@ -6,7 +6,7 @@
 #include "../common/log_capture.h"
 #include "../common/settings_lookup_cases.h"
 #include "settings/registry_memory.h"
-#include "settings/sdo_engine.h"
+#include "sage/sdo_engine.h"
 #include "settings/settings.h"
 #include "common/library.h"
 

@@ -69,9 +69,9 @@ TEST(BuildToolListData, ListsTheMakersToolsInFileOrderWithTheirRecords) {
     const ToolList list = Build(kSection, source);
     ASSERT_EQ(list.items.size(), 2u);
     EXPECT_EQ(list.items[0].description, "Match bank lines");
-    EXPECT_EQ(list.items[0].record, "Bank Feed,C:\\Pelto\\Bank\\,b.bmp,BankFeed.exe,,VAT,a16.bmp");
+    EXPECT_EQ(list.items[0].record.text, "Bank Feed,C:\\Pelto\\Bank\\,b.bmp,BankFeed.exe,,VAT,a16.bmp");
     EXPECT_EQ(list.items[1].description, "Stock Importer") << "no comments and nothing cached: the name";
-    EXPECT_EQ(list.items[1].record, "Stock Importer,C:\\Pelto\\Stock,s.bmp,Stock.exe, -x ,VAT,A16.BMP");
+    EXPECT_EQ(list.items[1].record.text, "Stock Importer,C:\\Pelto\\Stock,s.bmp,Stock.exe, -x ,VAT,A16.BMP");
     EXPECT_EQ(source.opened, (std::vector<std::string>{"C:\\Pelto\\Bank\\BankFeed.exe", "C:\\Pelto\\Stock\\Stock.exe"}));
     EXPECT_EQ(source.cache, (std::map<std::string, std::string>{{"BANKFEED.EXE", "Match bank lines"}}));
     EXPECT_TRUE(list.scanned);
@@ -81,6 +81,18 @@ TEST(BuildToolListData, ListsTheMakersToolsInFileOrderWithTheirRecords) {
                                 "Addin3=Bank Feed,C:\\Pelto\\Bank\\,b.bmp,BankFeed.exe,,VAT,a16.bmp\r\n"
                                 "Addin4=Stock Importer,C:\\Pelto\\Stock,s.bmp,Stock.exe, -x ,VAT,A16.BMP\r\n"
                                 "[Next]\r\n");
+}
+
+// The description comes from the program file a click starts, so a folder
+// written with spaces around it, or none at all, is read where it is run.
+TEST(BuildToolListData, DescribesTheFileTheLaunchStarts) {
+    for (const char* folder : {" C:\\Pelto\\Bank ", "C:\\Pelto\\Bank\\", "", "  "}) {
+        FakeSource source;
+        const std::string record = std::string("Bank Feed,") + folder + ",b.bmp,BankFeed.exe,,VAT,a16.bmp";
+        const ToolList list = Build("[SFWADDINS]\r\nAddin1=" + record + "\r\n", source);
+        ASSERT_EQ(list.items.size(), 1u) << '[' << folder << ']';
+        EXPECT_EQ(source.opened, (std::vector<std::string>{list.items[0].record.ProgramPath()})) << '[' << folder << ']';
+    }
 }
 
 TEST(BuildToolListData, CachedDescriptionsAvoidTheProgramFilesUnlessRefreshing) {
@@ -188,7 +200,7 @@ TEST(BuildToolListData, WritesOnlyWhatIsSafeToWrite) {
         EXPECT_EQ(list.items.size(), c.rows) << c.name;
         EXPECT_EQ(list.scanned, c.scanned) << c.name;
         if (c.write != SectionWrite::Write) EXPECT_TRUE(list.newText.empty()) << c.name;
-        if (c.rows == 1) EXPECT_EQ(list.items[0].record, "Bank Feed,C:\\P,b.bmp,B.exe,,VAT,a16.bmp") << c.name;
+        if (c.rows == 1) EXPECT_EQ(list.items[0].record.text, "Bank Feed,C:\\P,b.bmp,B.exe,,VAT,a16.bmp") << c.name;
     }
 }
 
@@ -202,7 +214,7 @@ TEST(BuildToolListData, Utf16FileIsListedThroughTheConverter) {
     input.state = SageIniState::Read;
     input.fileBytes = bytes;
     input.programFolder = kFolder;
-    EXPECT_EQ(BuildToolListData(input, source).items.at(0).record, "Caf?,C:\\?,b.bmp,B.exe,,VAT,a16.bmp");
+    EXPECT_EQ(BuildToolListData(input, source).items.at(0).record.text, "Caf?,C:\\?,b.bmp,B.exe,,VAT,a16.bmp");
 
     input.ansiFromUtf16 = [](std::u16string_view units) {
         std::string out;
@@ -210,7 +222,7 @@ TEST(BuildToolListData, Utf16FileIsListedThroughTheConverter) {
         return out;
     };
     const ToolList list = BuildToolListData(input, source);
-    EXPECT_EQ(list.items.at(0).record, "Caf\xE9,C:\\\xC9,b.bmp,B.exe,,VAT,a16.bmp");
+    EXPECT_EQ(list.items.at(0).record.text, "Caf\xE9,C:\\\xC9,b.bmp,B.exe,,VAT,a16.bmp");
     EXPECT_EQ(source.opened.back(), "C:\\\xC9\\B.exe");
 }
 

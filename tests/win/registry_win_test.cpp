@@ -10,7 +10,7 @@
 #include "common/handles_win.h"
 #include "settings/registry_memory.h"
 #include "settings/registry_win.h"
-#include "settings/sdo_engine.h"
+#include "sage/sdo_engine.h"
 #include "settings/settings.h"
 
 // MRegistry against Wine's real registry. Every test works below names of

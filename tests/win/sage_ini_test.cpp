@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/library_win.h"
-#include "menu/sage_ini_win.h"
+#include "sage/sage_ini_win.h"
 #include "menu/tool_list_win.h"
 #include "menu/version_info_win.h"
 #include "../common/log_capture.h"

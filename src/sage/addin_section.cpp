@@ -1,4 +1,4 @@
-#include "menu/addin_section.h"
+#include "sage/addin_section.h"
 
 #include <utility>
 
@@ -90,10 +90,6 @@ bool StartsWithAddin(std::string_view line) {
     return line.size() >= 5 && UpperAscii(line.substr(0, 5)) == "ADDIN";
 }
 
-bool IsMakersTool(std::string_view record) {
-    return LowerAscii(GetField(record, 7, ",")) == "a16.bmp";
-}
-
 // The part of a line that is an add-in's record: after the first "=" of a
 // line whose key starts with "Addin", blanks at both ends removed as Windows'
 // INI reader removes them (tabs too), so every line Sage reads as an add-in
@@ -110,8 +106,9 @@ std::optional<std::string_view> AddinRecordOf(std::string_view rawLine) {
 
 }  // namespace
 
-bool IsOwnAddinRecord(std::string_view record) {
-    return IsMakersTool(record) && GetField(record, 1, ",") == kOwnName;
+bool IsOwnAddinRecord(std::string_view text) {
+    const AddinRecord record = AddinRecord::Parse(text);
+    return record.IsMakersTool() && record.name == kOwnName;
 }
 
 std::string OwnAddinRecord(std::string_view programFolder) {
@@ -154,7 +151,7 @@ AddinSection ReadAddinSection(std::string_view input) {
         const std::string_view record = *found;
         if (record == previous) return;
         if (IsOwnAddinRecord(record)) return;
-        section.lines.push_back({std::string(record), IsMakersTool(record)});
+        section.records.push_back(AddinRecord::Parse(record));
         previous = record;
     });
     return section;
@@ -163,14 +160,13 @@ AddinSection ReadAddinSection(std::string_view input) {
 std::string WriteAddinSection(const AddinSection& section, std::string_view programFolder) {
     const std::string own = OwnAddinRecord(programFolder);
     std::size_t size = section.head.size() + section.tail.size() + own.size() + 12;
-    for (const AddinLine& line : section.lines) size += line.record.size() + 18;
+    for (const AddinRecord& record : section.records) size += record.text.size() + 18;
     std::string out;
     out.reserve(size);
     out.append(section.head).append(kCrLf).append("Addin1=").append(own).append(kCrLf);
     std::size_t number = 2;
-    for (const AddinLine& line : section.lines) {
-        out.append("Addin").append(std::to_string(number++)).append("=").append(line.record).append(kCrLf);
-    }
+    for (const AddinRecord& record : section.records)
+        out.append("Addin").append(std::to_string(number++)).append("=").append(record.text).append(kCrLf);
     out.append(section.tail);
     return out;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sage/addin_record.h"
+
 // Sage's add-in list: the [SFWADDINS] section of SAGE.INI, read and written
 // as bytes. Everything outside the section comes back byte for byte. The
 // section starts at the first line that opens with its header (in any letter
@@ -17,18 +19,13 @@ std::string OwnAddinRecord(std::string_view programFolder);
 // True for a record that is this program's own entry (from any folder).
 bool IsOwnAddinRecord(std::string_view record);
 
-struct AddinLine {
-    std::string record;  // everything after the line's first "="
-    bool listed = false; // one of the maker's tools (field 7 is "a16.bmp")
-};
-
 struct AddinSection {
-    std::string head;               // the text up to and including the header's "]"
-    std::string tail;               // from the next section's line on; empty at the end of the file
-    std::vector<AddinLine> lines;   // the lines that stay, in file order, own entries left out
-    bool headerAdded = false;       // the text had no header, so one was appended
-    bool bodyEmpty = false;         // the text ends right after the header: nothing to scan or write
-    std::size_t lineCount = 0;      // lines the section was split into, kept or not
+    std::string head;                  // the text up to and including the header's "]"
+    std::string tail;                  // from the next section's line on; empty at the end of the file
+    std::vector<AddinRecord> records;  // of the add-in lines that stay, in file order, own entries left out
+    bool headerAdded = false;          // the text had no header, so one was appended
+    bool bodyEmpty = false;            // the text ends right after the header: nothing to scan or write
+    std::size_t lineCount = 0;         // lines the section was split into, kept or not
 };
 
 AddinSection ReadAddinSection(std::string_view text);

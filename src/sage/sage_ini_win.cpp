@@ -1,4 +1,4 @@
-#include "menu/sage_ini_win.h"
+#include "sage/sage_ini_win.h"
 
 #include "common/library.h"
 #include "common/library_win.h"
