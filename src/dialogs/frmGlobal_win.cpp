@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/automation_win.h"
 #include "common/errors.h"
 #include "dialogs/frmPleaseWait_win.h"
 #include "dialogs/global_options.h"
 #include "common/shared_values.h"
 #include "resources/resource.h"
+#include "sage/sage_application_win.h"
 #include "settings/settings.h"
 #include "ui/keyboard_win.h"
 
@@ -175,9 +175,7 @@ void frmGlobal::cmdTest_Click() {
         // Only a Sage already running in this session is asked: the test
         // must never start one. Reading its values may still take a moment.
         PleaseWait wait(Hwnd());
-        AutomationObject sage = AutomationObject::Create(env_.applicationProgId, AutomationObject::Source::Running);
-        if (sage)
-            answer = ApplicationObjectAnswer{sage.GetText(kSageDataPathProperty), sage.GetText(kSageUserNameProperty)};
+        answer = AskRunningSage(env_.applicationProgId);
     }
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
     const TestReport report = ApplicationObjectReport(answer);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/automation_win.h"
 #include "common/errors.h"
 #include "common/library.h"
 #include "common/library_win.h"
@@ -14,6 +13,7 @@
 #include "dialogs/frmPleaseWait_win.h"
 #include "dialogs/global_options.h"
 #include "sage/company_data_win.h"
+#include "sage/sage_application_win.h"
 #include "settings/settings.h"
 
 namespace {
@@ -139,10 +139,8 @@ std::string BrowseForSetupFile(HWND owner, const std::string& startFolder) {
 // The company open in the Sage running in this session, which is the one Sage
 // used last. Only a running Sage is asked: nothing is started for it.
 std::string RunningSageCompany() {
-    AutomationObject sage =
-        AutomationObject::Create(kSageApplicationProgId, AutomationObject::Source::Running);
-    if (!sage) return {};
-    return CleanDataPath(sage.GetText(kSageDataPathProperty).value_or(""));
+    const std::optional<ApplicationObjectAnswer> sage = AskRunningSage();
+    return sage ? CleanDataPath(sage->dataPath.value_or("")) : std::string();
 }
 
 }  // namespace

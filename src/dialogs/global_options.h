@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "sage/sage_application.h"
 #include "settings/setting_names.h"
 
 // The options of the Global Options dialog: they hold for all of the maker's
@@ -47,18 +48,8 @@ int GlobalOptionsShift(float widestOptionText, float noteText);
 inline bool OptionTicked(const std::string& stored) { return stored == "Y"; }
 inline const char* OptionValue(bool ticked) { return ticked ? "Y" : "N"; }
 
-// The running Sage instance's application object, asked by the Test button.
-// Sage 50 v29 and later no longer register it.
-inline constexpr const char* kSageApplicationProgId = "Sage50Accounts.Application";
-inline constexpr const char* kSageDataPathProperty = "DataPath";
-inline constexpr const char* kSageUserNameProperty = "UserName";
+// What the Test button shows for a value the running Sage would not give.
 inline constexpr const char* kUnreadableValue = "(could not be read)";
-
-// What the object answered; a property it would not give is empty (not "").
-struct ApplicationObjectAnswer {
-    std::optional<std::string> dataPath;
-    std::optional<std::string> userName;
-};
 
 // The Test button's message: what the object returned, or that there is none.
 struct TestReport {
