@@ -3,7 +3,7 @@
 # (also over a fake Sage), Global Options, the document viewer, the company
 # data path dialog, the please-wait notice and the RSS window at 96 and 144
 # dpi, each window on
-# its own, as PNG files in OUT_DIR. Needs an X display (run it under
+# its own, as PNG files in OUT_DIR, and again in high contrast (*-contrast.png). Needs an X display (run it under
 # xvfb-run with a screen of at least 1920x1200 for the 144 dpi viewer).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,16 +21,25 @@ for dpi in 96 144; do
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   wineserver -w
-  for what in about about-update about-sage global help eula path pleasewait rss-error; do
-    bmp="C:\\Pelto\\Quorvane\\$what-$dpi.bmp"
-    if wine 'C:\Pelto\Quorvane\dialog_shot.exe' "$what" "$bmp" && [ -f "$folder/$what-$dpi.bmp" ]; then
-      convert "$folder/$what-$dpi.bmp" "$out/$what-${dpi}dpi.png"
-      rm -f "$folder/$what-$dpi.bmp"
-      echo "$out/$what-${dpi}dpi.png"
-    else
-      echo "no picture of $what at $dpi dpi" >&2
-      status=1
-    fi
+  # High contrast last: its colours are set for the session. Windows turns
+  # visual styles off in high contrast, so the prefix's theme is off for it.
+  theme='HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager'
+  for mode in normal contrast; do
+    wine reg add "$theme" /v ThemeActive /t REG_SZ /d "$([ $mode = contrast ] && echo 0 || echo 1)" /f >/dev/null 2>&1
+    for what in about about-update about-sage global help eula path pleasewait rss-error; do
+      name="$what-${dpi}dpi"
+      [ "$mode" = contrast ] && name="$name-contrast"
+      bmp="C:\\Pelto\\Quorvane\\$name.bmp"
+      if wine 'C:\Pelto\Quorvane\dialog_shot.exe' "$what" "$bmp" "$mode" && [ -f "$folder/$name.bmp" ]; then
+        convert "$folder/$name.bmp" "$out/$name.png"
+        rm -f "$folder/$name.bmp"
+        echo "$out/$name.png"
+      else
+        echo "no picture of $what at $dpi dpi ($mode)" >&2
+        status=1
+      fi
+    done
+    wineserver -k || true
   done
 done
 wineserver -k || true
