@@ -85,11 +85,14 @@ DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got)
 }
 
 // The document is only read: Tab, Enter and Esc act as in any dialog (next
-// control, Exit, Exit) instead of being swallowed by the rich-text control.
+// control, Exit, Exit) instead of being swallowed by the rich-text control,
+// and arriving by Tab selects nothing (Print would ask about a selection the
+// reader never made).
 LRESULT CALLBACK ReadOnlyDocumentKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &ReadOnlyDocumentKeys, id);
     const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
-    if (message == WM_GETDLGCODE) return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    if (message == WM_GETDLGCODE)
+        return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE | DLGC_HASSETSEL);
     // Nothing can be typed here: no text cursor (the control shows and hides
     // it in pairs from now on, so one more hide keeps it hidden).
     if (message == WM_SETFOCUS) ::HideCaret(hwnd);

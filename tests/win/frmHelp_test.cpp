@@ -519,6 +519,39 @@ TEST_F(HelpTest, ThePrivacyLinkOpensThePrivacyNotice) {
     EXPECT_EQ(pageOwner_, viewer_->Hwnd());
 }
 
+// Tabbing through the window must not select the whole document: Print
+// would then ask about a selection the reader never made.
+TEST_F(HelpTest, TabbingIntoTheDocumentSelectsNothing) {
+    WriteBoth();
+    HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
+                                   nullptr, nullptr);
+    viewer_ = std::make_unique<frmHelp>(env_);
+    ASSERT_TRUE(viewer_->Load(owner));
+    HWND document = Control(frmHelp::rtbHelp);
+    HWND before = ::GetNextDlgTabItem(viewer_->Hwnd(), document, TRUE);
+    ASSERT_NE(before, document);
+    CHARRANGE selection{-1, -1};
+    HWND reached = nullptr;
+    int ticks = 0;
+    ModalDriver driver([&] {
+        ++ticks;
+        if (ticks == 1) {
+            ::SetFocus(before);
+            ::PostMessageA(before, WM_KEYDOWN, VK_TAB, 0);
+            return false;
+        }
+        if (ticks < 5) return false;
+        reached = ::GetFocus();
+        ::SendMessageA(document, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        ::PostMessageA(viewer_->Hwnd(), WM_CLOSE, 0, 0);
+        return true;
+    });
+    viewer_->Show();
+    EXPECT_EQ(reached, document);
+    EXPECT_EQ(selection.cpMin, selection.cpMax) << "selected " << selection.cpMin << " to " << selection.cpMax;
+    ::DestroyWindow(owner);
+}
+
 TEST_F(HelpTest, EscapeClosesTheModalViewerFromTheDocument) {
     WriteBoth();
     HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
