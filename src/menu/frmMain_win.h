@@ -83,8 +83,6 @@ private:
     void SizeWindow(int clientWidthTwips, int clientHeightTwips);
     void KeepOnScreen();
     static RECT WorkArea(HWND window);
-    void OnListTip(NMTTDISPINFOA& info);
-    void ListPointerMoved(LPARAM position);
     // Where a tool record's program starts: its folder (trimmed, with a
     // trailing backslash) and the program file in it.
     static std::string ToolFolder(const std::string& record);
@@ -110,8 +108,6 @@ private:
     std::array<HWND, ControlCount> controls_{};
     std::array<RECT, ControlCount> twips_{};
     std::vector<std::string> records_;  // the tool record of each list row, in row order
-    std::string listTip_;  // the text the list's tip shows now
-    int tipRow_ = -1;
     std::vector<std::string> missingPrograms_;  // per row: its program file when that is missing, else empty
     UINT dpi_ = 96;
     unique_hfont listFont_;
@@ -121,6 +117,7 @@ private:
     unique_himagelist images_;
     ProgramIcons icons_;
     Tooltips tooltips_;
+    ListRowTips rowTips_;
     std::string sageIniPath_;
     int clientHeightTwips_ = 3090;
     int clientWidthTwips_ = 3030;
