@@ -172,13 +172,17 @@ int ListRowTips::RowAt(POINT client) const {
 }
 
 // A tip stays with its row: moving onto another row hides it, and the next
-// rest asks for that row's text.
-void ListRowTips::PointerMoved(LPARAM position) {
+// rest asks for that row's text. The tooltip saw this move before the tip was
+// hidden, so it is told of it once more: a pointer that comes to rest with
+// its first move onto the row still gets that row's tip.
+void ListRowTips::PointerMoved(WPARAM keys, LPARAM position) {
     const int row = RowAt(POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)});
     if (row == row_) return;
     row_ = row;
     ::SendMessageA(tooltip_, TTM_POP, 0, 0);
-    ::SendMessageA(tooltip_, TTM_UPDATE, 0, 0);
+    MSG move{list_, WM_MOUSEMOVE, keys, position, static_cast<DWORD>(::GetMessageTime()), {}};
+    ::GetCursorPos(&move.pt);
+    ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
 }
 
 void ListRowTips::GiveText(NMHDR& request) {
@@ -212,7 +216,7 @@ LRESULT CALLBACK ListRowTips::ListSubclass(HWND list, UINT message, WPARAM wPara
     auto* self = reinterpret_cast<ListRowTips*>(data);
     switch (message) {
     case WM_MOUSEMOVE:
-        self->PointerMoved(lParam);
+        self->PointerMoved(wParam, lParam);
         break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);

@@ -95,7 +95,7 @@ private:
     static LRESULT CALLBACK ListSubclass(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self);
     int RowAt(POINT client) const;
-    void PointerMoved(LPARAM position);
+    void PointerMoved(WPARAM keys, LPARAM position);
     void GiveText(NMHDR& request);
     void Detach();
 
