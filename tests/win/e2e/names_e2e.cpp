@@ -280,13 +280,7 @@ void RssWindow(const std::string& root) {
     Check(bulbShown, "the yellow bulb shows");
     if (bulb) ::PostMessageA(menu, WM_COMMAND, MAKEWPARAM(103, STN_CLICKED), reinterpret_cast<LPARAM>(bulb));
     HWND rss = menu ? WaitForWindow(id, "QuorvaneRssCheck") : nullptr;
-    const bool asked = e2e::WaitUntil(
-        [&] {
-            for (const std::string& request : server.Requests())
-                if (request.find("/rss/quorvane.xml") != std::string::npos) return true;
-            return false;
-        },
-        30000);
+    const bool asked = e2e::WaitUntil([&] { return server.Asked("/rss/quorvane.xml"); }, 30000);
     Check(asked, "the check waits on the server");
     CheckNames("RSS check", rss, {{100, "RSS Version Check"}});
     CloseDialog(rss);
