@@ -185,7 +185,7 @@ void ListRowTips::PointerMoved(WPARAM keys, LPARAM position) {
     ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
 }
 
-void ListRowTips::GiveText(NMHDR& request) {
+void ListRowTips::GiveText(NMTTDISPINFOA& info) {
     POINT point{};
     ::GetCursorPos(&point);
     ::ScreenToClient(list_, &point);
@@ -196,19 +196,9 @@ void ListRowTips::GiveText(NMHDR& request) {
         text_.clear();  // no tip rather than an exception through the tooltip
         LogLine(std::string("A list's row tip was skipped: ") + error.what());
     }
-    if (request.code == TTN_GETDISPINFOW) {
-        wide_.assign(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, text_.c_str(), -1, nullptr, 0)), L'\0');
-        ::MultiByteToWideChar(CP_ACP, 0, text_.c_str(), -1, wide_.data(), static_cast<int>(wide_.size()));
-        auto& info = reinterpret_cast<NMTTDISPINFOW&>(request);
-        info.lpszText = wide_.data();
-        info.szText[0] = L'\0';
-        info.hinst = nullptr;
-    } else {
-        auto& info = reinterpret_cast<NMTTDISPINFOA&>(request);
-        info.lpszText = text_.data();
-        info.szText[0] = '\0';
-        info.hinst = nullptr;
-    }
+    info.lpszText = text_.data();
+    info.szText[0] = '\0';
+    info.hinst = nullptr;
 }
 
 LRESULT CALLBACK ListRowTips::ListSubclass(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -218,11 +208,15 @@ LRESULT CALLBACK ListRowTips::ListSubclass(HWND list, UINT message, WPARAM wPara
     case WM_MOUSEMOVE:
         self->PointerMoved(wParam, lParam);
         break;
+    case WM_NOTIFYFORMAT:
+        // The tooltip asks the tool's window which texts it gives; a list
+        // view would answer for itself (Unicode, on Windows).
+        if (reinterpret_cast<HWND>(wParam) == self->tooltip_ && lParam == NF_QUERY) return NFR_ANSI;
+        break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (header->hwndFrom == self->tooltip_ &&
-            (header->code == TTN_GETDISPINFOA || header->code == TTN_GETDISPINFOW)) {
-            self->GiveText(*header);
+        if (header->hwndFrom == self->tooltip_ && header->code == TTN_GETDISPINFOA) {
+            self->GiveText(*reinterpret_cast<NMTTDISPINFOA*>(lParam));
             return 0;
         }
         break;

@@ -96,15 +96,14 @@ private:
                                          DWORD_PTR self);
     int RowAt(POINT client) const;
     void PointerMoved(WPARAM keys, LPARAM position);
-    void GiveText(NMHDR& request);
+    void GiveText(NMTTDISPINFOA& info);
     void Detach();
 
     HWND list_ = nullptr;
     HWND tooltip_ = nullptr;
     RowText rowText_;
     int row_ = -1;
-    std::string text_;    // what the tip shows now; the tooltip reads it after the notification
-    std::wstring wide_;   // the same, for a tooltip that asks in Unicode
+    std::string text_;  // what the tip shows now; the tooltip reads it after the notification
 };
 
 // Keeps the focused control across deactivation, as dialog boxes do: the
