@@ -72,6 +72,18 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
+// The window's controls, and those inside its panels (a dialog's group of
+// controls shown together), in the order Tab walks them.
+std::vector<HWND> ControlsOf(HWND window) {
+    std::vector<HWND> controls;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        controls.push_back(child);
+        if (ClassOf(child) == "QuorvaneDialogPanel")
+            for (HWND inner : ControlsOf(child)) controls.push_back(inner);
+    }
+    return controls;
+}
+
 // Every visible control of the window has a name from outside; those named
 // in expected (by control id) have exactly that one.
 void CheckNames(const char* window, HWND hwnd, const std::map<int, std::string>& expected) {
@@ -79,7 +91,7 @@ void CheckNames(const char* window, HWND hwnd, const std::map<int, std::string>&
     if (!hwnd) return;
     std::map<int, bool> seen;
     int controls = 0;
-    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child : ControlsOf(hwnd)) {
         if (!::IsWindowVisible(child)) continue;
         ++controls;
         const int id = ::GetDlgCtrlID(child);
@@ -283,8 +295,13 @@ void RssWindow(const std::string& root) {
     const bool asked = e2e::WaitUntil([&] { return server.Asked("/rss/quorvane.xml"); }, 30000);
     Check(asked, "the check waits on the server");
     CheckNames("RSS check", rss, {{100, "RSS Version Check"}});
-    CloseDialog(rss);
+    // The server hangs up without a word: the window says so, with Exit.
     server.ReleaseHeld();
+    HWND exit = rss ? e2e::FindChildByText(rss, "Exit") : nullptr;
+    const bool failed = exit && e2e::WaitUntil([&] { return ::IsWindowVisible(exit) != FALSE; }, 60000);
+    Check(failed, "the failed check shows Exit");
+    CheckNames("RSS check failed", rss, {{100, "RSS Version Check"}, {102, "Buttons"}, {IDCANCEL, "Exit"}});
+    CloseDialog(rss);
     if (menu) ::PostMessageA(menu, WM_CLOSE, 0, 0);
     if (process) Check(e2e::Finish(process, 60000) == 0, "the menu closed with exit code 0");
 
