@@ -229,7 +229,11 @@ void frmPath::CreateControls() {
     for (const ControlSpec& d : Design()) controls_[ControlOf(d)] = ControlById(d.id);
     tooltips().Add(controls_[cmdAdd], AddTooltip(false));
     HWND list = controls_[lviMain];
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    // A name or path too long for its column shows whole in the row's tip.
+    rowTips_.Attach(tooltips(), list, [this](int row) {
+        return row < static_cast<int>(list_.size()) ? RowTipText(list_[static_cast<std::size_t>(row)]) : std::string();
+    });
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -316,14 +320,6 @@ void frmPath::ShowListFocus() {
     filling_ = true;  // focusing is not choosing
     ListView_SetItemState(list, selected >= 0 ? selected : 0, LVIS_FOCUSED, LVIS_FOCUSED);
     filling_ = false;
-}
-
-// A name or path too long for its column shows whole in the row's tip.
-void frmPath::OnListInfoTip(NMLVGETINFOTIPA& tip) const {
-    if (tip.iItem < 0 || tip.iItem >= static_cast<int>(list_.size()) || tip.cchTextMax <= 0 || !tip.pszText) return;
-    const QuickAccessEntry& e = list_[static_cast<std::size_t>(tip.iItem)];
-    const std::string text = RowTipText(e);
-    lstrcpynA(tip.pszText, text.c_str(), tip.cchTextMax);
 }
 
 std::string frmPath::RowTipText(const QuickAccessEntry& e) const {
@@ -539,8 +535,6 @@ LRESULT frmPath::OnNotify(const NMHDR& header) {
         if (row >= 0) ::PostMessageA(Hwnd(), kChooseRowMessage, static_cast<WPARAM>(row), 0);
     } else if (header.code == NM_SETFOCUS) {
         ShowListFocus();
-    } else if (header.code == LVN_GETINFOTIPA) {
-        OnListInfoTip(*reinterpret_cast<NMLVGETINFOTIPA*>(const_cast<NMHDR*>(&header)));
     } else if (header.code == NM_CUSTOMDRAW) {
         return OnListCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
     }

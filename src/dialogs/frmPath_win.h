@@ -80,7 +80,6 @@ private:
     void FillList();
     void SelectRow(int row);
     void ShowListFocus();
-    void OnListInfoTip(NMLVGETINFOTIPA& tip) const;
     std::string RowTipText(const QuickAccessEntry& entry) const;
     LRESULT OnListCustomDraw(NMLVCUSTOMDRAW& draw) const;
     void LockPathIfManaged();
@@ -89,6 +88,7 @@ private:
 
     PathDialogEnvironment env_;
     std::array<HWND, ControlCount> controls_{};
+    ListRowTips rowTips_;
     std::vector<QuickAccessEntry> list_;
     std::vector<QuickAccessEntry> storedList_;  // as loaded
     std::optional<std::string> chosen_;

@@ -218,8 +218,7 @@ void frmMain::CreateControls() {
     ::SetWindowPos(controls_[imgLogo], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     HWND list = controls_[lviMenu];
-    // The rows' tips come from the menu's own tooltip, not the list's
-    // info tips, which not every list view shows.
+    // The rows' tips come from the menu's own tooltip (ListRowTips).
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     ::SetWindowTheme(list, L"Explorer", nullptr);
     LVCOLUMNA column{};
@@ -231,7 +230,7 @@ void frmMain::CreateControls() {
     tooltips_.Create(Hwnd(), dpi_);
     for (int i = 0; i < ControlCount; ++i)
         if (kDesign[i].tooltip) tooltips_.Add(controls_[i], kDesign[i].tooltip);
-    tooltips_.AddAsked(list);
+    rowTips_.Attach(tooltips_, list, [this](int row) { return RowTip(row); });
     LoadPictures();
     ::SetFocus(list);
 }
@@ -347,33 +346,6 @@ std::string frmMain::RowTip(int row) const {
         return std::string(text) + "\r\nThis tool cannot start: its program file " + missingPrograms_[index] +
                " is missing.";
     return cut ? std::string(text) : std::string();
-}
-
-// The list's tip is for the row under the pointer: its whole description
-// when cut short, a word on a missing program file.
-void frmMain::OnListTip(NMTTDISPINFOA& info) {
-    POINT point{};
-    ::GetCursorPos(&point);
-    ::ScreenToClient(controls_[lviMenu], &point);
-    LVHITTESTINFO hit{};
-    hit.pt = point;
-    const int row = static_cast<int>(::SendMessageA(controls_[lviMenu], LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    tipRow_ = row;
-    listTip_ = RowTip(row);
-    info.lpszText = listTip_.data();
-    info.szText[0] = '\0';
-    info.hinst = nullptr;
-}
-
-// A tip stays with its row: moving onto another row asks again.
-void frmMain::ListPointerMoved(LPARAM position) {
-    LVHITTESTINFO hit{};
-    hit.pt = POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
-    const int row = static_cast<int>(::SendMessageA(controls_[lviMenu], LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    if (row != tipRow_) {
-        tipRow_ = row;
-        tooltips_.Refresh();
-    }
 }
 
 // A second start of the menu hands over to this one: the list is read again
@@ -627,9 +599,6 @@ LRESULT CALLBACK frmMain::ControlSubclass(HWND hwnd, UINT message, WPARAM wParam
         if (hwnd == self->controls_[lviMenu]) {
             if (self->ListCommandKey(message, wParam)) return 0;
             switch (message) {
-            case WM_MOUSEMOVE:
-                self->ListPointerMoved(lParam);
-                break;
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
             case WM_MBUTTONDOWN:
@@ -690,9 +659,6 @@ LRESULT frmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (header->hwndFrom == controls_[lviMenu]) {
             if (header->code == NM_CLICK) ItemClick(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
             else if (header->code == LVN_KEYDOWN) ListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey);
-        } else if (header->hwndFrom == tooltips_.Hwnd() && header->code == TTN_GETDISPINFOA &&
-                   header->idFrom == reinterpret_cast<UINT_PTR>(controls_[lviMenu])) {
-            OnListTip(*reinterpret_cast<NMTTDISPINFOA*>(lParam));
         }
         return 0;
     }

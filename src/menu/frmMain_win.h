@@ -84,8 +84,6 @@ private:
     void SizeWindow(int clientWidthTwips, int clientHeightTwips);
     void KeepOnScreen();
     static RECT WorkArea(HWND window);
-    void OnListTip(NMTTDISPINFOA& info);
-    void ListPointerMoved(LPARAM position);
     int MeasureTwips(const std::string& text, HFONT font) const;
 
     void SetTitle(const char* caption);
@@ -107,8 +105,6 @@ private:
     std::array<HWND, ControlCount> controls_{};
     std::array<RECT, ControlCount> twips_{};
     std::vector<AddinRecord> records_;  // the tool record of each list row, in row order
-    std::string listTip_;  // the text the list's tip shows now
-    int tipRow_ = -1;
     std::vector<std::string> missingPrograms_;  // per row: its program file when that is missing, else empty
     UINT dpi_ = 96;
     unique_hfont listFont_;
@@ -118,6 +114,7 @@ private:
     unique_himagelist images_;
     ProgramIcons icons_;
     Tooltips tooltips_;
+    ListRowTips rowTips_;
     std::string sageIniPath_;
     int clientHeightTwips_ = 3090;
     int clientWidthTwips_ = 3030;

@@ -1,7 +1,11 @@
 #include "ui/dialog_parts_win.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
+#include <exception>
+
+#include "common/log.h"
 #include "ui/window_win.h"
 #include "resources/resource.h"
 
@@ -71,21 +75,6 @@ void Tooltips::Add(HWND control, const std::string& text) {
     ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void Tooltips::AddAsked(HWND control) {
-    TTTOOLINFOA tool{sizeof(tool)};
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = owner_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = LPSTR_TEXTCALLBACKA;
-    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-}
-
-void Tooltips::Refresh() {
-    // Hidden now, the tip asks for its text again when the pointer rests.
-    ::SendMessageA(tooltip_, TTM_POP, 0, 0);
-    ::SendMessageA(tooltip_, TTM_UPDATE, 0, 0);
-}
-
 void Tooltips::SetText(HWND control, const std::string& text) {
     TTTOOLINFOA tool{sizeof(tool)};
     tool.hwnd = owner_;
@@ -138,6 +127,108 @@ void Tooltips::UpdateAreas() {
         TTTOOLINFOA tool = AreaTool(control);
         ::SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
+}
+
+namespace {
+constexpr UINT_PTR kRowTipsSubclass = 0x5254;  // 'RT'
+}
+
+ListRowTips::~ListRowTips() { Detach(); }
+
+void ListRowTips::Attach(const Tooltips& tooltips, HWND list, RowText rowText) {
+    Detach();
+    list_ = list;
+    tooltip_ = tooltips.Hwnd();
+    rowText_ = std::move(rowText);
+    // The list itself is the tool and is told to give its text: the
+    // subclass answers before the list view sees the request, so the window
+    // that holds the list needs no part in it.
+    ::SetWindowSubclass(list_, &ListRowTips::ListSubclass, kRowTipsSubclass, reinterpret_cast<DWORD_PTR>(this));
+    TTTOOLINFOA tool{sizeof(tool)};
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = list_;
+    tool.uId = reinterpret_cast<UINT_PTR>(list_);
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void ListRowTips::Detach() {
+    if (list_ && ::IsWindow(list_)) {
+        ::RemoveWindowSubclass(list_, &ListRowTips::ListSubclass, kRowTipsSubclass);
+        if (::IsWindow(tooltip_)) {
+            TTTOOLINFOA tool{sizeof(tool)};
+            tool.hwnd = list_;
+            tool.uId = reinterpret_cast<UINT_PTR>(list_);
+            ::SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+    list_ = nullptr;
+}
+
+int ListRowTips::RowAt(POINT client) const {
+    LVHITTESTINFO hit{};
+    hit.pt = client;
+    return static_cast<int>(::SendMessageA(list_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+}
+
+// A tip stays with its row: moving onto another row hides it, and the next
+// rest asks for that row's text. The tooltip saw this move before the tip was
+// hidden, so it is told of it once more: a pointer that comes to rest with
+// its first move onto the row still gets that row's tip.
+void ListRowTips::PointerMoved(WPARAM keys, LPARAM position) {
+    const int row = RowAt(POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)});
+    if (row == row_) return;
+    row_ = row;
+    ::SendMessageA(tooltip_, TTM_POP, 0, 0);
+    MSG move{list_, WM_MOUSEMOVE, keys, position, static_cast<DWORD>(::GetMessageTime()), {}};
+    ::GetCursorPos(&move.pt);
+    ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+}
+
+void ListRowTips::GiveText(NMTTDISPINFOA& info) {
+    POINT point{};
+    ::GetCursorPos(&point);
+    ::ScreenToClient(list_, &point);
+    row_ = RowAt(point);
+    try {
+        text_ = row_ >= 0 && rowText_ ? rowText_(row_) : std::string();
+    } catch (const std::exception& error) {
+        text_.clear();  // no tip rather than an exception through the tooltip
+        LogLine(std::string("A list's row tip was skipped: ") + error.what());
+    }
+    info.lpszText = text_.data();
+    info.szText[0] = '\0';
+    info.hinst = nullptr;
+}
+
+LRESULT CALLBACK ListRowTips::ListSubclass(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR data) {
+    auto* self = reinterpret_cast<ListRowTips*>(data);
+    switch (message) {
+    case WM_MOUSEMOVE:
+        self->PointerMoved(wParam, lParam);
+        break;
+    case WM_NOTIFYFORMAT:
+        // The tooltip asks the tool's window which texts it gives; a list
+        // view would answer for itself (Unicode, on Windows).
+        if (reinterpret_cast<HWND>(wParam) == self->tooltip_ && lParam == NF_QUERY) return NFR_ANSI;
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->hwndFrom == self->tooltip_ && header->code == TTN_GETDISPINFOA) {
+            self->GiveText(*reinterpret_cast<NMTTDISPINFOA*>(lParam));
+            return 0;
+        }
+        break;
+    }
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(list, &ListRowTips::ListSubclass, kRowTipsSubclass);
+        self->list_ = nullptr;
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(list, message, wParam, lParam);
 }
 
 void FocusKeeper::OnActivate(HWND window, WPARAM wParam) {

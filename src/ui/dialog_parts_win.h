@@ -57,11 +57,6 @@ public:
     Tooltips& operator=(const Tooltips&) = delete;
     void Create(HWND owner, UINT dpi);
     void Add(HWND control, const std::string& text);
-    // A tip whose text the owner gives when it shows (TTN_GETDISPINFOA with
-    // idFrom the control), for a control whose tip depends on where the
-    // pointer is; Refresh makes it ask again.
-    void AddAsked(HWND control);
-    void Refresh();
     void SetText(HWND control, const std::string& text);
     std::string Text(HWND control) const;
     // A tip over control's place in the owner, for while control is disabled:
@@ -79,6 +74,36 @@ private:
     HWND owner_ = nullptr;
     HWND tooltip_ = nullptr;
     std::vector<HWND> areas_;
+};
+
+// The tips of a list view's rows, shown by a window's Tooltips: rowText
+// gives the tip of the row under the pointer (empty: none) when the pointer
+// rests, and is asked again once the pointer moves onto another row. The list
+// view's own info tips are not used: Wine's list view never shows them.
+class ListRowTips {
+public:
+    using RowText = std::function<std::string(int row)>;
+
+    ListRowTips() = default;
+    ~ListRowTips();
+    ListRowTips(const ListRowTips&) = delete;
+    ListRowTips& operator=(const ListRowTips&) = delete;
+    // tooltips must outlive the list or this object, whichever goes first.
+    void Attach(const Tooltips& tooltips, HWND list, RowText rowText);
+
+private:
+    static LRESULT CALLBACK ListSubclass(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self);
+    int RowAt(POINT client) const;
+    void PointerMoved(WPARAM keys, LPARAM position);
+    void GiveText(NMTTDISPINFOA& info);
+    void Detach();
+
+    HWND list_ = nullptr;
+    HWND tooltip_ = nullptr;
+    RowText rowText_;
+    int row_ = -1;
+    std::string text_;  // what the tip shows now; the tooltip reads it after the notification
 };
 
 // Keeps the focused control across deactivation, as dialog boxes do: the

@@ -293,6 +293,38 @@ inline std::string TooltipText(HWND owner, HWND tool) {
     return {};
 }
 
+inline BOOL CALLBACK FindShownTip(HWND hwnd, LPARAM param) {
+    char className[64] = {};
+    ::GetClassNameA(hwnd, className, sizeof(className));
+    if (std::string(className) != TOOLTIPS_CLASSA || !::IsWindowVisible(hwnd)) return TRUE;
+    char text[2048] = {};
+    ::SendMessageA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    if (text[0] == '\0') return TRUE;
+    *reinterpret_cast<std::string*>(param) = text;
+    return FALSE;
+}
+
+// The tip that shows once the pointer rests on the list's row, as the user
+// sees it: the pointer is put there and the list told of the move, as the
+// mouse does, and the tooltip of this thread that shows is read. Empty when
+// none shows within the bound.
+inline std::string ShownRowTip(HWND list, int row) {
+    RECT bounds{LVIR_BOUNDS};
+    if (!::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)))
+        return "<no row " + std::to_string(row) + ">";
+    POINT point{bounds.left + (bounds.right - bounds.left) / 3, (bounds.top + bounds.bottom) / 2};
+    POINT screen = point;
+    ::ClientToScreen(list, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::SendMessageA(list, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    std::string shown;
+    PumpUntil([&] {
+        ::EnumThreadWindows(::GetCurrentThreadId(), &FindShownTip, reinterpret_cast<LPARAM>(&shown));
+        return !shown.empty();
+    });
+    return shown;
+}
+
 // Windows of a class created and destroyed on this thread while it is alive.
 class WindowWatch {
 public:

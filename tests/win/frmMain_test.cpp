@@ -855,6 +855,8 @@ TEST_F(MenuTest, ADescriptionTooWideIsCutAndShownWholeInItsTooltip) {
 
     EXPECT_EQ(ListTip(0), longText);
     EXPECT_EQ(ListTip(1), "") << "a row shown whole needs no tooltip";
+    EXPECT_EQ(dialog_test::ShownRowTip(List(), 0), longText) << "the pointer resting on the row shows its tip";
+    ::SetCursorPos(0, 0);
 }
 
 // A tool uninstalled without Sage being told stays listed; its tip names the
@@ -876,6 +878,10 @@ TEST_F(MenuTest, AToolWhoseProgramIsMissingSaysSoInItsTooltip) {
               "Gone Tool\r\nThis tool cannot start: its program file C:\\QvTests\\Uninstalled\\Gone.exe is missing.");
     EXPECT_EQ(ListTip(2), longText + "\r\nThis tool cannot start: its program file "
                                      "C:\\QvTests\\Uninstalled\\GoneLong.exe is missing.");
+    // Shown as the pointer rests on a row, and the next row's when it moves on.
+    EXPECT_EQ(dialog_test::ShownRowTip(List(), 2), ListTip(2));
+    EXPECT_EQ(dialog_test::ShownRowTip(List(), 1), ListTip(1));
+    ::SetCursorPos(0, 0);
 }
 
 // Without any SAGE.INI the menu says why it lists nothing; the note is no

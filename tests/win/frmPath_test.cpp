@@ -418,15 +418,14 @@ TEST_F(PathTest, RowsNameTheCompanyAndTheirTipShowsItWhole) {
     Load();
     Click(Control(C::cmdAll));
     for (const std::string& row : Rows()) EXPECT_EQ(row.find("ACCDATA |"), std::string::npos) << row;
-    char text[1024] = {};
-    NMLVGETINFOTIPA tip{};
-    tip.hdr.hwndFrom = Control(C::lviMain);
-    tip.hdr.code = LVN_GETINFOTIPA;
-    tip.iItem = 1;
-    tip.pszText = text;
-    tip.cchTextMax = sizeof(text);
-    ::SendMessageA(dialog_->Hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
-    EXPECT_EQ(std::string(text), "Stationery & Computer Mart UK  (v27)\r\n" + data_.Data("Company.001"));
+    // The pointer resting on a row shows its tip, and moving onto another
+    // row shows that one's.
+    ::ShowWindow(dialog_->Hwnd(), SW_SHOWNA);
+    EXPECT_EQ(ShownRowTip(Control(C::lviMain), 1),
+              "Stationery & Computer Mart UK  (v27)\r\n" + data_.Data("Company.001"));
+    const std::string other = ShownRowTip(Control(C::lviMain), 0);
+    EXPECT_NE(other.find("\r\n" + data_.Data("Company.000")), std::string::npos) << other;
+    ::SetCursorPos(0, 0);
     // The path column's item keeps the whole path, for the tip and a screen reader.
     char path[512] = {};
     ListView_GetItemText(Control(C::lviMain), 1, 2, path, sizeof(path));

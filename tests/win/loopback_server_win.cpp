@@ -204,6 +204,12 @@ std::vector<std::string> LoopbackServer::Requests() const {
     return lines;
 }
 
+bool LoopbackServer::Asked(const std::string& part) const {
+    for (const std::string& request : Requests())
+        if (request.find(part) != std::string::npos) return true;
+    return false;
+}
+
 void LoopbackServer::ClearRequests() const { ::DeleteFileA(root_.File("requests.log").c_str()); }
 
 void LoopbackServer::ReleaseHeld() const {

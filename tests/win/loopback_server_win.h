@@ -53,6 +53,8 @@ public:
 
     // Request lines (path and query) since the last ClearRequests.
     std::vector<std::string> Requests() const;
+    // Whether one of them holds part (a path, say, whatever its query).
+    bool Asked(const std::string& part) const;
     void ClearRequests() const;
 
     // Lets requests held by /hang/ go.

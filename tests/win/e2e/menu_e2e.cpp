@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/window_picture_win.h"
 #include "e2e_support.h"
 
 namespace {
@@ -375,6 +376,27 @@ std::string TooltipTextOf(DWORD process) {
     return search.text;
 }
 
+// The tip the program shows once the pointer rests on the row of its list:
+// a real move of the pointer there, then a rest, and the program's visible
+// tooltip read. Empty when none shows.
+std::string HoverTip(HANDLE process, HWND list, int row) {
+    const RECT rect = RowRect(process, list, row);
+    POINT point{rect.left + 10, (rect.top + rect.bottom) / 2};
+    ::ClientToScreen(list, &point);
+    std::string tip;
+    for (int i = 0; i < 60 && tip.empty(); ++i) {
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dx = ::MulDiv(point.x + (i % 2), 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+        move.mi.dy = ::MulDiv(point.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        if (i % 10 == 0) ::SendInput(1, &move, sizeof(move));
+        ::Sleep(100);
+        tip = TooltipTextOf(::GetProcessId(process));
+    }
+    return tip;
+}
+
 void WhatTheUserIsTold(const std::string& root, const std::string& ini) {
     const std::string before = ReadAll(ini);
     char windows[MAX_PATH] = {};
@@ -410,21 +432,7 @@ void WhatTheUserIsTold(const std::string& root, const std::string& ini) {
         HWND list = ::FindWindowExA(started.menu, nullptr, WC_LISTVIEWA, nullptr);
         const std::vector<std::string> rows = e2e::ListRows(started.process, list);
         Check(rows.size() == 2, "both tools are listed");
-        const RECT row = RowRect(started.process, list, 1);
-        POINT point{row.left + 10, (row.top + row.bottom) / 2};
-        ::ClientToScreen(list, &point);
-        std::string tip;
-        for (int i = 0; i < 60 && tip.empty(); ++i) {
-            // A real move of the pointer, then a rest: the tip shows.
-            INPUT move{};
-            move.type = INPUT_MOUSE;
-            move.mi.dx = ::MulDiv(point.x + (i % 2), 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-            move.mi.dy = ::MulDiv(point.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-            move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-            if (i % 10 == 0) ::SendInput(1, &move, sizeof(move));
-            ::Sleep(100);
-            tip = TooltipTextOf(::GetProcessId(started.process));
-        }
+        const std::string tip = HoverTip(started.process, list, 1);
         std::printf("     tip: %s\n", tip.c_str());
         Check(tip.find("its program file " + root + "\\Tools\\Gone\\GoneTool.exe is missing") != std::string::npos,
               "the missing tool's tip says its program file is missing");
@@ -460,6 +468,51 @@ void WhatTheUserIsTold(const std::string& root, const std::string& ini) {
     Check(e2e::Finish(started.process, 15000) == 0, "closed with exit code 0");
     ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\Pelto\\Quorvane", "UpdateLog");
     WriteAll(ini, before);
+}
+
+// Sage Data Path's rows in the real exe: a company name and a path too long
+// for their columns show whole in the row's tip, and the next row's once the
+// pointer moves on. The screen with the tip is saved for people to look at.
+void DataPathRowsShowTheirTip(const std::string& root, const std::string& screenshots) {
+    const char* const key = "Software\\VB and VBA Program Settings\\Pelto\\GlobalSettings";
+    const char* const names[] = {"QuikListCount", "QuikList1", "QuikList2", "NoQuikList"};
+    std::vector<std::string> saved;
+    for (const char* name : names) saved.push_back(e2e::RegistryText(HKEY_CURRENT_USER, key, name, 0));
+    const std::string longPath = root + "\\Sage Accounts Data for the Northern Regional Office\\Clients A to M"
+                                        "\\Harrington Wholesale Supplies Limited\\ACCDATA";
+    const std::string shortPath = root + "\\Data\\Smith\\ACCDATA";
+    const std::string values[] = {"2", longPath + "|27|Harrington Wholesale Supplies Limited (Northern Region)",
+                                  shortPath + "|26|Smith & Sons", "N"};
+    for (std::size_t i = 0; i < 4; ++i)
+        ::RegSetKeyValueA(HKEY_CURRENT_USER, key, names[i], REG_SZ, values[i].c_str(),
+                          static_cast<DWORD>(values[i].size() + 1));
+
+    HANDLE process = e2e::Start("\"" + root + "\\Quorvane\\Quorvane.exe\" --data-path", root);
+    Check(process != nullptr, "Quorvane.exe --data-path started");
+    HWND dialog = nullptr;
+    e2e::WaitUntil([&] { return (dialog = e2e::FindProcessWindow(::GetProcessId(process), "QuorvaneDataPath")) != nullptr; },
+                   30000);
+    Check(dialog != nullptr, "Sage Data Path opened");
+    if (dialog) {
+        HWND list = ::FindWindowExA(dialog, nullptr, WC_LISTVIEWA, nullptr);
+        Check(e2e::ListRows(process, list).size() == 2, "the quick access list has both rows");
+        std::string tip = HoverTip(process, list, 0);
+        std::printf("     tip: %s\n", tip.c_str());
+        Check(tip == "Harrington Wholesale Supplies Limited (Northern Region)  (v27)\r\n" + longPath,
+              "the long row's tip shows its company and its whole path");
+        ::CreateDirectoryA(screenshots.c_str(), nullptr);
+        Check(SaveWindowPicture(::GetDesktopWindow(), screenshots + "\\path-row-tip.bmp"), "the screen with the tip saved");
+        tip = HoverTip(process, list, 1);
+        Check(tip == "Smith & Sons  (v26)\r\n" + shortPath, "moved onto the next row, its tip shows: " + tip);
+        ::SetCursorPos(0, 0);
+        ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+    }
+    Check(e2e::Finish(process, 15000) == 1, "closed unchanged: exit code 1");
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (saved[i] == "<none>") ::RegDeleteKeyValueA(HKEY_CURRENT_USER, key, names[i]);
+        else ::RegSetKeyValueA(HKEY_CURRENT_USER, key, names[i], REG_SZ, saved[i].c_str(),
+                               static_cast<DWORD>(saved[i].size() + 1));
+    }
 }
 
 }  // namespace
@@ -558,6 +611,7 @@ int main(int argc, char** argv) {
     ASecondStartFocusesTheOpenDialog(root);
     CloseWhileAboutIsOpenEndsTheProgram(root);
     WhatTheUserIsTold(root, ini);
+    DataPathRowsShowTheirTip(root, exe.substr(0, exe.find_last_of("\\/")) + "\\..\\screenshots");
 
     const std::string rewritten = ReadAll(ini);
     Check(rewritten.rfind("[SFWADDINS]\r\nAddin1=Pelto Tools Menu," + root + "\\Quorvane,Quorvane.bmp", 0) == 0,

@@ -404,13 +404,7 @@ void ReopenWhileACheckIsInFlight(const Program& program) {
 
     Menu first = StartMenu(program);
     Check(first.window != nullptr, "the first menu appeared");
-    const bool asked = e2e::WaitUntil(
-        [&] {
-            for (const std::string& request : server.Requests())
-                if (request.find("/rss/quorvane.xml") != std::string::npos) return true;
-            return false;
-        },
-        60000);
+    const bool asked = e2e::WaitUntil([&] { return server.Asked("/rss/quorvane.xml"); }, 60000);
     Check(asked, "its start-up check is waiting on the server");
     ::PostMessageA(first.window, WM_CLOSE, 0, 0);
     e2e::WaitUntil([&] { return !::IsWindow(first.window); }, 30000);
