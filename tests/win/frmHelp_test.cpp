@@ -95,6 +95,7 @@ protected:
     }
     void TearDown() override {
         viewer_.reset();
+        if (owner_) ::DestroyWindow(owner_);
         PumpUntil([] { return false; }, std::chrono::milliseconds(20));
     }
 
@@ -103,9 +104,15 @@ protected:
         Write("Help.rtf", "{\\rtf1\\ansi Welcome to ~ProgramName~ help.\\par Pin the menu.}");
         Write("Eula.rtf", "{\\rtf1\\ansi The licence of ~ProgramName~.}");
     }
-    bool Load() {
+    bool Load(HWND owner = nullptr) {
         viewer_ = std::make_unique<frmHelp>(env_);
-        return viewer_->Load(nullptr);
+        return viewer_->Load(owner);
+    }
+    // The viewer as the program opens it: modal over a window of its own.
+    bool LoadOwned() {
+        owner_ = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
+                                   nullptr, nullptr);
+        return Load(owner_);
     }
     HWND Control(frmHelp::Control c) const { return viewer_->ControlHwnd(c); }
     std::string Text(frmHelp::Control c) const { return WindowText(Control(c)); }
@@ -127,6 +134,7 @@ protected:
     int printersOpened_ = 0;
     PrintLog printed_;
     std::unique_ptr<frmHelp> viewer_;
+    HWND owner_ = nullptr;  // with LoadOwned only
 };
 
 TEST_F(HelpTest, OpensOnTheHelpDocumentWithTheProgramsName) {
@@ -523,10 +531,7 @@ TEST_F(HelpTest, ThePrivacyLinkOpensThePrivacyNotice) {
 // would then ask about a selection the reader never made.
 TEST_F(HelpTest, TabbingIntoTheDocumentSelectsNothing) {
     WriteBoth();
-    HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
-                                   nullptr, nullptr);
-    viewer_ = std::make_unique<frmHelp>(env_);
-    ASSERT_TRUE(viewer_->Load(owner));
+    ASSERT_TRUE(LoadOwned());
     HWND document = Control(frmHelp::rtbHelp);
     HWND before = ::GetNextDlgTabItem(viewer_->Hwnd(), document, TRUE);
     ASSERT_NE(before, document);
@@ -549,15 +554,11 @@ TEST_F(HelpTest, TabbingIntoTheDocumentSelectsNothing) {
     viewer_->Show();
     EXPECT_EQ(reached, document);
     EXPECT_EQ(selection.cpMin, selection.cpMax) << "selected " << selection.cpMin << " to " << selection.cpMax;
-    ::DestroyWindow(owner);
 }
 
 TEST_F(HelpTest, EscapeClosesTheModalViewerFromTheDocument) {
     WriteBoth();
-    HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
-                                   nullptr, nullptr);
-    viewer_ = std::make_unique<frmHelp>(env_);
-    ASSERT_TRUE(viewer_->Load(owner));
+    ASSERT_TRUE(LoadOwned());
     HWND document = Control(frmHelp::rtbHelp);
     HWND focus = nullptr;
     int ticks = 0;
@@ -578,8 +579,7 @@ TEST_F(HelpTest, EscapeClosesTheModalViewerFromTheDocument) {
     EXPECT_FALSE(forced);
     EXPECT_EQ(focus, document);
     EXPECT_EQ(viewer_->Hwnd(), nullptr);
-    EXPECT_TRUE(::IsWindowEnabled(owner));
-    ::DestroyWindow(owner);
+    EXPECT_TRUE(::IsWindowEnabled(owner_));
 }
 
 }  // namespace
