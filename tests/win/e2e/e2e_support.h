@@ -101,6 +101,30 @@ inline HWND FindProcessWindow(DWORD process, const char* className) {
     return find.window;
 }
 
+struct FindTooltips {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+// Compared by name's end: a program with common controls 6 may register its
+// classes under a versioned name.
+inline BOOL CALLBACK FindTooltipsProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindTooltips*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    char name[128] = {};
+    ::GetClassNameA(hwnd, name, sizeof(name));
+    if (owner == find->process && std::string(name).ends_with(TOOLTIPS_CLASSA)) find->found.push_back(hwnd);
+    return TRUE;
+}
+
+// Every tooltip window of the process, shown or not.
+inline std::vector<HWND> TooltipsOf(DWORD process) {
+    FindTooltips find{process, {}};
+    ::EnumWindows(&FindTooltipsProc, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
 struct FindText {
     const std::string* text;
     HWND found;

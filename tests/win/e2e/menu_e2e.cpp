@@ -349,31 +349,16 @@ void KeyboardStartsATool(const std::string& root, const std::string& marker) {
 // What the user is told where the menu cannot do what he expects: no Sage on
 // the computer, a tool whose program file is gone, and the last update
 // check's log, reached from the keyboard in the About box.
-struct TipSearch {
-    DWORD process;
-    std::string text;
-};
 
-// Compared by name's end: a program with common controls 6 registers its
-// classes under a versioned name.
-BOOL CALLBACK FindTipProc(HWND hwnd, LPARAM param) {
-    auto* search = reinterpret_cast<TipSearch*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(hwnd, &owner);
-    char name[128] = {};
-    ::GetClassNameA(hwnd, name, sizeof(name));
-    const std::string className(name);
-    if (owner != search->process || !::IsWindowVisible(hwnd) || !className.ends_with("tooltips_class32")) return TRUE;
-    char text[1024] = {};
-    ::SendMessageA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
-    search->text = text;
-    return search->text.empty();
-}
-
+// The text of the process's tooltip that shows now; empty when none does.
 std::string TooltipTextOf(DWORD process) {
-    TipSearch search{process, {}};
-    ::EnumWindows(&FindTipProc, reinterpret_cast<LPARAM>(&search));
-    return search.text;
+    for (HWND tooltip : e2e::TooltipsOf(process)) {
+        if (!::IsWindowVisible(tooltip)) continue;
+        char text[1024] = {};
+        ::SendMessageA(tooltip, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+        if (text[0]) return text;
+    }
+    return {};
 }
 
 // The tip the program shows once the pointer rests on the row of its list:

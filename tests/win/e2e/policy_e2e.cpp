@@ -58,32 +58,16 @@ struct Tip {
     std::string text;
 };
 
-struct FindTooltips {
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK FindTooltipsProc(HWND hwnd, LPARAM param) {
-    auto* find = reinterpret_cast<FindTooltips*>(param);
-    char name[64] = {};
-    ::GetClassNameA(hwnd, name, sizeof(name));
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == find->process && std::string(name) == TOOLTIPS_CLASSA) find->found.push_back(hwnd);
-    return TRUE;
-}
-
 // The tools of the window, read from outside its process from every tooltip
 // the process has.
 std::vector<Tip> TipsOf(HANDLE process, HWND window) {
     std::vector<Tip> tips;
-    FindTooltips find{::GetProcessId(process), {}};
-    ::EnumWindows(&FindTooltipsProc, reinterpret_cast<LPARAM>(&find));
+    const std::vector<HWND> tooltips = e2e::TooltipsOf(::GetProcessId(process));
     const std::size_t textSize = 1024;
     char* remote = static_cast<char*>(
         ::VirtualAllocEx(process, nullptr, sizeof(TTTOOLINFOA) + textSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!remote) return tips;
-    for (HWND tooltip : find.found) {
+    for (HWND tooltip : tooltips) {
     const int count = static_cast<int>(::SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         TTTOOLINFOA tool{sizeof(tool)};
