@@ -18,9 +18,7 @@ cp "$bin/fixtures/dialog_shot.exe" "$folder/"
 cp "$bin/Help.rtf" "$bin/Eula.rtf" "$bin/fixtures/QvAutomationFixture.dll" "$folder/"
 status=0
 for dpi in 96 144; do
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wineserver -w
+  wine_set_dpi "$dpi"
   # High contrast last: its colours are set for the session. Windows turns
   # visual styles off in high contrast, so the prefix's theme is off for it.
   theme='HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager'

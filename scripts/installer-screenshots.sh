@@ -11,7 +11,7 @@ out=${2:-$here/../build/win32/screenshots}
 . "$here/wine-env.sh"
 export WINEPREFIX=$(realpath -m "${QV_SHOT_PREFIX:-$here/../build/installer-shot-prefix}")
 bash "$here/wine-prefix.sh" "$WINEPREFIX"
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+wine_set_dpi 96
 mkdir -p "$out"
 # Sage's settings file, so that the finish page comes without a message.
 sage="$WINEPREFIX/drive_c/ProgramData/Sage/Accounts"

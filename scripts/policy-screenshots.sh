@@ -15,9 +15,7 @@ bash "$here/wine-prefix.sh" "$WINEPREFIX"
 mkdir -p "$out"
 status=0
 for dpi in 96 144; do
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wineserver -w
+  wine_set_dpi "$dpi"
   echo "== $dpi dpi"
   wine "$bin/policy_e2e.exe" "Z:$bin/Quorvane.exe" "Z:$bin/fixtures" "Z:$out" "$dpi" || status=1
   for what in path-policy global-policy; do

@@ -8,8 +8,7 @@ dpi=$1 out=$2 bin=${3:-$here/../build/win32/bin}
 . "$here/wine-env.sh"
 export WINEPREFIX=$(realpath -m "${QV_SHOT_PREFIX:-$here/../build/shot-prefix}")
 bash "$here/demo-prefix.sh" "$bin"
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+wine_set_dpi "$dpi"
 wine 'C:\Pelto\Quorvane\Quorvane.exe' -M &
 pid=$!
 found=""
