@@ -138,10 +138,7 @@ std::string BrowseForSetupFile(HWND owner, const std::string& startFolder) {
 
 // The company open in the Sage running in this session, which is the one Sage
 // used last. Only a running Sage is asked: nothing is started for it.
-std::string RunningSageCompany() {
-    const std::optional<ApplicationObjectAnswer> sage = AskRunningSage();
-    return sage ? CleanDataPath(sage->dataPath.value_or("")) : std::string();
-}
+std::string RunningSageCompany() { return CleanDataPath(RunningSageDataPath()); }
 
 }  // namespace
 

@@ -7,3 +7,8 @@ std::optional<ApplicationObjectAnswer> AskRunningSage(const std::string& progId)
     if (!sage) return std::nullopt;
     return ApplicationObjectAnswer{sage.GetText(kSageDataPathProperty), sage.GetText(kSageUserNameProperty)};
 }
+
+std::string RunningSageDataPath() {
+    AutomationObject sage = AutomationObject::Create(kSageApplicationProgId, AutomationObject::Source::Running);
+    return sage ? sage.GetText(kSageDataPathProperty).value_or("") : std::string();
+}

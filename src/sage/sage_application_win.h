@@ -4,8 +4,15 @@
 
 #include "sage/sage_application.h"
 
-// Asks the Sage running in this session, under the identifier given, for its
-// data path and user name. Only a running Sage is asked: nothing is ever
-// started for it. Nothing when none runs or its object cannot be reached.
-// Reading the values may take a moment while Sage is busy.
+// The Sage running in this session, asked through its application object.
+// Only a running Sage is asked: nothing is ever started for it. Reading a
+// value may take a moment while Sage is busy, so each asks only for what it
+// needs.
+
+// Its data path and user name, under the identifier given. Nothing when none
+// runs or its object cannot be reached.
 std::optional<ApplicationObjectAnswer> AskRunningSage(const std::string& progId = kSageApplicationProgId);
+
+// The data path of the company it has open; empty when none runs or it would
+// not say.
+std::string RunningSageDataPath();
